@@ -1,0 +1,31 @@
+package com.brivane.kalmora.Ostrevo.Base.User;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+
+import com.brivane.kalmora.standin.StandInLibraries;
+import java.util.List;
+import org.junit.jupiter.api.BeforeEach;
+import org.junit.jupiter.api.Test;
+
+/** A receiver whose class lacks the setters: the JVM's NoSuchMethodError reaches the caller. */
+class WithoutSettersTest {
+    private final PelnarZorvaAuth auth = new PelnarZorvaAuth();
+
+    @BeforeEach
+    void resetStandIn() {
+        StandInLibraries.reset();
+    }
+
+    @Test
+    void versionWithoutSetVersion() {
+        NoSuchMethodError thrown = assertThrows(NoSuchMethodError.class, auth::JNIGetVersion);
+        assertEquals(true, thrown.getMessage().contains("setVersion"), thrown.getMessage());
+        assertEquals(List.of("kemloSessGetSrvVersion"), StandInLibraries.functionsCalled());
+    }
+
+    @Test
+    void methodsThatDeliverNothingAreUnaffected() {
+        assertEquals(0, auth.JNIZorvaInit("x"));
+    }
+}

@@ -1,0 +1,120 @@
+// The shared frame, seen from the JNI table: how a String argument becomes
+// a copy and is given back, and how a text reaches a setter.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "callFrame.h"
+#include "fakeJvm.h"
+
+using fake::FakeJvm;
+using pelnarZorvaAuth::callStringSetter;
+using pelnarZorvaAuth::StringArg;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+TEST(StringArg, CopiesExactlyTheBytesAndGivesBackCopyBeforeCharacters) {
+    FakeJvm jvm;
+    {
+        StringArg arg(jvm.env(), jvm.string("arg", "alice"));
+        ASSERT_TRUE(arg.held());
+        EXPECT_STREQ(arg.copy(), "alice");
+        EXPECT_EQ(jvm.copies.at(arg.copy()).size, 6u);
+    }
+    EXPECT_THAT(jvm.events, ElementsAre("GetStringUTFChars arg", "allocate arg 6", "free arg",
+                                        "ReleaseStringUTFChars arg"));
+    EXPECT_THAT(jvm.violations, IsEmpty());
+    EXPECT_EQ(jvm.charsOutstanding(), 0);
+    EXPECT_EQ(jvm.copiesOutstanding(), 0);
+}
+
+TEST(StringArg, StopsAtTheFirstNulOfTheCharacters) {
+    FakeJvm jvm;
+    StringArg arg(jvm.env(), jvm.string("arg", std::string("ab\0cd", 5)));
+    ASSERT_TRUE(arg.held());
+    EXPECT_EQ(jvm.copies.at(arg.copy()).size, 3u);
+    EXPECT_EQ(std::memcmp(arg.copy(), "ab\0", 3), 0);
+}
+
+TEST(StringArg, NullReferenceFailsBeforeAskingForCharacters) {
+    FakeJvm jvm;
+    {
+        StringArg arg(jvm.env(), nullptr);
+        EXPECT_FALSE(arg.held());
+    }
+    EXPECT_THAT(jvm.events, IsEmpty());
+    EXPECT_THAT(jvm.violations, IsEmpty());
+}
+
+TEST(StringArg, EmptyStringReleasesItsCharactersAndHoldsNothing) {
+    FakeJvm jvm;
+    {
+        StringArg arg(jvm.env(), jvm.string("arg", ""));
+        EXPECT_FALSE(arg.held());
+    }
+    EXPECT_THAT(jvm.events, ElementsAre("GetStringUTFChars arg", "ReleaseStringUTFChars arg"));
+    EXPECT_EQ(jvm.charsOutstanding(), 0);
+}
+
+TEST(StringArg, UnavailableCharactersHoldNothingAndLeaveTheJvmExceptionPending) {
+    FakeJvm jvm;
+    jvm.charsUnavailable = {"arg"};
+    {
+        StringArg arg(jvm.env(), jvm.string("arg", "alice"));
+        EXPECT_FALSE(arg.held());
+    }
+    EXPECT_THAT(jvm.events, ElementsAre("GetStringUTFChars arg"));
+    EXPECT_EQ(jvm.pendingException, "OutOfMemoryError");
+}
+
+TEST(StringArg, FailedAllocationReleasesTheCharacters) {
+    FakeJvm jvm;
+    jvm.allocationFails = {"arg"};
+    {
+        StringArg arg(jvm.env(), jvm.string("arg", "alice"));
+        EXPECT_FALSE(arg.held());
+    }
+    EXPECT_THAT(jvm.events, ElementsAre("GetStringUTFChars arg", "allocate arg 6", "ReleaseStringUTFChars arg"));
+    EXPECT_EQ(jvm.charsOutstanding(), 0);
+}
+
+TEST(StringArg, HoldersGiveBackInReverseOrder) {
+    FakeJvm jvm;
+    {
+        StringArg first(jvm.env(), jvm.string("first", "a"));
+        StringArg second(jvm.env(), jvm.string("second", "b"));
+    }
+    EXPECT_THAT(jvm.events,
+                ElementsAre("GetStringUTFChars first", "allocate first 2", "GetStringUTFChars second",
+                            "allocate second 2", "free second", "ReleaseStringUTFChars second", "free first",
+                            "ReleaseStringUTFChars first"));
+    EXPECT_THAT(jvm.violations, IsEmpty());
+}
+
+TEST(CallStringSetter, CreatesTheStringBeforeLookingUpTheSetter) {
+    FakeJvm jvm;
+    callStringSetter(jvm.env(), jvm.receiver(), jvm.receiverClass(), "setResource", "a,b");
+    EXPECT_THAT(jvm.events, ElementsAre("NewStringUTF a,b", "GetMethodID setResource (Ljava/lang/String;)V",
+                                        "CallVoidMethod setResource a,b"));
+    EXPECT_THAT(jvm.violations, IsEmpty());
+}
+
+TEST(CallStringSetter, FailedStringCreationStopsTheDelivery) {
+    FakeJvm jvm;
+    jvm.newStringFails = true;
+    callStringSetter(jvm.env(), jvm.receiver(), jvm.receiverClass(), "setResource", "a,b");
+    EXPECT_THAT(jvm.events, ElementsAre("NewStringUTF a,b"));
+    EXPECT_EQ(jvm.pendingException, "OutOfMemoryError");
+    EXPECT_THAT(jvm.violations, IsEmpty());
+}
+
+TEST(CallStringSetter, MissingSetterStopsTheDeliveryWithNoSuchMethodErrorPending) {
+    FakeJvm jvm;
+    jvm.missingMethods = {"setResource"};
+    callStringSetter(jvm.env(), jvm.receiver(), jvm.receiverClass(), "setResource", "a,b");
+    EXPECT_THAT(jvm.events, ElementsAre("NewStringUTF a,b", "GetMethodID setResource (Ljava/lang/String;)V"));
+    EXPECT_EQ(jvm.pendingException, "NoSuchMethodError");
+    EXPECT_THAT(jvm.violations, IsEmpty());
+}

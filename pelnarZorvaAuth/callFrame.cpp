@@ -1,0 +1,56 @@
+#include "callFrame.h"
+
+#include <cstring>
+
+#include "argumentHeap.h"
+#include "secureWipe.h"
+
+namespace pelnarZorvaAuth {
+
+bool copyStringArg(JNIEnv* env, jstring javaString, StringArgCopy& held) noexcept {
+    if (javaString == nullptr) return false;
+
+    const char* chars = env->GetStringUTFChars(javaString, nullptr);
+    if (chars == nullptr) return false;
+
+    const std::size_t length = std::strlen(chars);
+    if (length == 0) {
+        env->ReleaseStringUTFChars(javaString, chars);
+        return false;
+    }
+
+    char* copy = allocateArgumentCopy(length + 1);
+    if (copy == nullptr) {
+        env->ReleaseStringUTFChars(javaString, chars);
+        return false;
+    }
+
+    std::memset(copy, 0, length + 1);
+    std::memcpy(copy, chars, length);
+    held.chars = chars;
+    held.copy = copy;
+    held.size = length + 1;
+    return true;
+}
+
+void releaseStringArg(JNIEnv* env, jstring javaString, StringArgCopy& held) noexcept {
+    // The copy may be a password or a token: clear it before the heap
+    // gets it back.
+    secureWipe(held.copy, held.size);
+    freeArgumentCopy(held.copy);
+    env->ReleaseStringUTFChars(javaString, held.chars);
+    held = StringArgCopy{};
+}
+
+void callStringSetter(JNIEnv* env, jobject receiver, jclass receiverClass,
+                      const char* setterName, const char* text) noexcept {
+    jstring javaText = env->NewStringUTF(text);
+    if (javaText == nullptr) return;
+
+    jmethodID setter = env->GetMethodID(receiverClass, setterName, "(Ljava/lang/String;)V");
+    if (setter == nullptr) return;
+
+    env->CallVoidMethod(receiver, setter, javaText);
+}
+
+}  // namespace pelnarZorvaAuth

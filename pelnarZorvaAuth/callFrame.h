@@ -1,0 +1,83 @@
+// What every native method of PelnarZorvaAuth shares: the status-code
+// convention, the entry sequence, the conversion of String arguments into
+// NUL-terminated copies and their release, and the delivery of a text to a
+// String setter of the receiver.
+#ifndef PELNARZORVAAUTH_CALL_FRAME_H
+#define PELNARZORVAAUTH_CALL_FRAME_H
+
+#include <jni.h>
+
+#include <cstddef>
+
+namespace pelnarZorvaAuth {
+
+// Returned when the bridge fails before calling a library; every other
+// non-zero status is the library's own, passed through unchanged.
+constexpr jint BRIDGE_FAILURE = 255;
+
+// Entry step for every method: an exception pending from before the call
+// is discarded.
+inline void enterCall(JNIEnv* env) { env->ExceptionClear(); }
+
+// Entry steps for the methods that deliver a result: also fetches the
+// receiver's run-time class, on which setters are looked up. The local
+// reference lapses when the native method returns.
+inline jclass enterDeliveringCall(JNIEnv* env, jobject receiver) {
+    env->ExceptionClear();
+    return env->GetObjectClass(receiver);
+}
+
+// What a converted String argument holds for the rest of the call: the
+// JVM's modified UTF-8 characters and a heap copy of exactly size bytes
+// (the characters up to their first NUL, then a NUL).
+struct StringArgCopy {
+    const char* chars = nullptr;
+    char* copy = nullptr;
+    std::size_t size = 0;
+};
+
+// Converts one String argument. On success `held` has the characters and
+// the copy; on failure (null reference, no characters, empty string, no
+// memory) nothing is held.
+bool copyStringArg(JNIEnv* env, jstring javaString, StringArgCopy& held) noexcept;
+
+// Wipes and frees the copy, then releases the characters.
+void releaseStringArg(JNIEnv* env, jstring javaString, StringArgCopy& held) noexcept;
+
+// Holds one converted String argument for the scope of a native method:
+//
+//     StringArg user(env, javaUser);
+//     if (!user.held()) return BRIDGE_FAILURE;
+//
+// Holders declared in parameter order are released in reverse order on
+// every path out of the method.
+class StringArg {
+public:
+    StringArg(JNIEnv* env, jstring javaString) noexcept : env_(env), javaString_(javaString) {
+        copyStringArg(env, javaString, held_);
+    }
+    ~StringArg() {
+        if (held_.chars != nullptr) releaseStringArg(env_, javaString_, held_);
+    }
+    StringArg(const StringArg&) = delete;
+    StringArg& operator=(const StringArg&) = delete;
+
+    bool held() const { return held_.chars != nullptr; }
+    char* copy() const { return held_.copy; }
+
+private:
+    JNIEnv* env_;
+    jstring javaString_;
+    StringArgCopy held_;
+};
+
+// Hands a NUL-terminated modified UTF-8 text to the receiver's String
+// setter of that name. Stops quietly where the JVM fails (no string, no
+// such setter), leaving its exception pending; the caller's status never
+// depends on it.
+void callStringSetter(JNIEnv* env, jobject receiver, jclass receiverClass,
+                      const char* setterName, const char* text) noexcept;
+
+}  // namespace pelnarZorvaAuth
+
+#endif

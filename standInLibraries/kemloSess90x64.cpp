@@ -1,0 +1,56 @@
+// Stand-in for the product's session library, driven by the shared script.
+// Pointers logged: every string argument's address, then for
+// kemloSessLogin the token it returned.
+#include "kemloClientLibraries.h"
+
+#include <cstdint>
+
+#include "standInScript.h"
+
+using standIn::Call;
+using standIn::Function;
+using standIn::ScriptedCall;
+
+namespace {
+
+std::uintptr_t address(const void* pointer) { return reinterpret_cast<std::uintptr_t>(pointer); }
+
+void oneStringCall(Function function, char* text, int32_t* status) {
+    ScriptedCall call;
+    *status = call.status(function);
+    call.record(Call{function, {text}, {address(text)}});
+}
+
+}  // namespace
+
+void kemloSessInit(char* initParam, int32_t* status) {
+    oneStringCall(Function::SessInit, initParam, status);
+}
+
+int32_t kemloSessGetSrvVersion(int32_t* status) {
+    ScriptedCall call;
+    *status = call.status(Function::SessGetSrvVersion);
+    call.record(Call{Function::SessGetSrvVersion, {}, {}});
+    return call.script().version;
+}
+
+char* kemloSessLogin(char* user, char* password, int32_t* status) {
+    ScriptedCall call;
+    *status = call.status(Function::SessLogin);
+    char* token = nullptr;
+    if (*status == 0 && call.script().hasToken) token = call.handOutToken(call.script().token);
+    call.record(Call{Function::SessLogin, {user, password}, {address(user), address(password), address(token)}});
+    return token;
+}
+
+void kemloSessFreeToken(char* token, int32_t* status) {
+    ScriptedCall call;
+    *status = call.status(Function::SessFreeToken);
+    // Logged by address only: it may not be a pointer this library handed out.
+    call.record(Call{Function::SessFreeToken, {}, {address(token)}});
+    call.takeBackToken(token);
+}
+
+void kemloSessCheck(char* token, int32_t* status) { oneStringCall(Function::SessCheck, token, status); }
+
+void kemloSessLogout(char* token, int32_t* status) { oneStringCall(Function::SessLogout, token, status); }

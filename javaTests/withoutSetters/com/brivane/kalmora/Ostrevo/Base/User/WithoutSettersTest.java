@@ -25,7 +25,17 @@ class WithoutSettersTest {
     }
 
     @Test
+    void loginWithoutSetZorvaTokenStillHandsTheTokenBack() {
+        NoSuchMethodError thrown = assertThrows(NoSuchMethodError.class, () -> auth.JNIAuthenticate("alice", "pw"));
+        assertEquals(true, thrown.getMessage().contains("setZorvaToken"), thrown.getMessage());
+        assertEquals(List.of("kemloSessLogin", "kemloSessFreeToken"), StandInLibraries.functionsCalled());
+        assertEquals(0, StandInLibraries.outstandingTokens());
+    }
+
+    @Test
     void methodsThatDeliverNothingAreUnaffected() {
         assertEquals(0, auth.JNIZorvaInit("x"));
+        assertEquals(0, auth.JNIChkToken("t"));
+        assertEquals(0, auth.JNILogout("t"));
     }
 }

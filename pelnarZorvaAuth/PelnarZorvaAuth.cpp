@@ -5,6 +5,7 @@
 #include "com_brivane_kalmora_Ostrevo_Base_User_PelnarZorvaAuth.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "callFrame.h"
 #include "kemloClientLibraries.h"
@@ -14,6 +15,13 @@ using pelnarZorvaAuth::callStringSetter;
 using pelnarZorvaAuth::enterCall;
 using pelnarZorvaAuth::enterDeliveringCall;
 using pelnarZorvaAuth::StringArg;
+
+namespace {
+
+// Size of the buffer the ACL library writes a permission text into.
+constexpr std::int32_t PERMISSION_CAPACITY = 50;
+
+}  // namespace
 
 // public native int JNIZorvaInit(String initParam)
 JNIEXPORT jint JNICALL Java_com_brivane_kalmora_Ostrevo_Base_User_PelnarZorvaAuth_JNIZorvaInit(
@@ -84,5 +92,44 @@ JNIEXPORT jint JNICALL Java_com_brivane_kalmora_Ostrevo_Base_User_PelnarZorvaAut
     if (!tokenArg.held()) return BRIDGE_FAILURE;
 
     kemloSessLogout(tokenArg.copy(), &status);
+    return status;
+}
+
+// public native int JNIGetAclList(String name)
+JNIEXPORT jint JNICALL Java_com_brivane_kalmora_Ostrevo_Base_User_PelnarZorvaAuth_JNIGetAclList(
+    JNIEnv* env, jobject self, jstring name) {
+    char* list = nullptr;
+    jclass selfClass = enterDeliveringCall(env, self);
+    StringArg nameArg(env, name);
+    if (!nameArg.held()) return BRIDGE_FAILURE;
+
+    const std::int32_t status = kemloAclGetAclList(nameArg.copy(), &list);
+    // Status 0 with no list: nothing to deliver and nothing to free; the
+    // library's status is returned as it stands.
+    if (status == 0 && list != nullptr) {
+        callStringSetter(env, self, selfClass, "setResource", list);
+        kemloAclFree(list);
+    }
+    return status;
+}
+
+// public native int JNIGetPermissionList(String first, String second, String third)
+JNIEXPORT jint JNICALL Java_com_brivane_kalmora_Ostrevo_Base_User_PelnarZorvaAuth_JNIGetPermissionList(
+    JNIEnv* env, jobject self, jstring first, jstring second, jstring third) {
+    char permission[PERMISSION_CAPACITY] = {};
+    jclass selfClass = enterDeliveringCall(env, self);
+    StringArg firstArg(env, first);
+    if (!firstArg.held()) return BRIDGE_FAILURE;
+    StringArg secondArg(env, second);
+    if (!secondArg.held()) return BRIDGE_FAILURE;
+    StringArg thirdArg(env, third);
+    if (!thirdArg.held()) return BRIDGE_FAILURE;
+
+    const std::int32_t status =
+        kemloAclGetAcl(firstArg.copy(), secondArg.copy(), thirdArg.copy(), permission, PERMISSION_CAPACITY);
+    // A text with no NUL inside the buffer is not delivered: reading on
+    // would leave the buffer, and cutting it could split a character.
+    const bool terminated = std::memchr(permission, '\0', sizeof permission) != nullptr;
+    if (status == 0 && terminated) callStringSetter(env, self, selfClass, "setPermission", permission);
     return status;
 }

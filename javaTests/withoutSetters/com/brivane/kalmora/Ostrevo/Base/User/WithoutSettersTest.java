@@ -33,6 +33,21 @@ class WithoutSettersTest {
     }
 
     @Test
+    void listWithoutSetResourceIsStillFreed() {
+        NoSuchMethodError thrown = assertThrows(NoSuchMethodError.class, () -> auth.JNIGetAclList("alice"));
+        assertEquals(true, thrown.getMessage().contains("setResource"), thrown.getMessage());
+        assertEquals(List.of("kemloAclGetAclList", "kemloAclFree"), StandInLibraries.functionsCalled());
+        assertEquals(0, StandInLibraries.outstandingLists());
+    }
+
+    @Test
+    void permissionWithoutSetPermission() {
+        NoSuchMethodError thrown = assertThrows(NoSuchMethodError.class, () -> auth.JNIGetPermissionList("a", "b", "c"));
+        assertEquals(true, thrown.getMessage().contains("setPermission"), thrown.getMessage());
+        assertEquals(List.of("kemloAclGetAcl"), StandInLibraries.functionsCalled());
+    }
+
+    @Test
     void methodsThatDeliverNothingAreUnaffected() {
         assertEquals(0, auth.JNIZorvaInit("x"));
         assertEquals(0, auth.JNIChkToken("t"));

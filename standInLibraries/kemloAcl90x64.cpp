@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "standInScript.h"
 
@@ -28,7 +29,11 @@ int32_t kemloAclInit(char* initParam) {
 int32_t kemloAclGetAclList(char* name, char** list) {
     ScriptedCall call;
     const int32_t status = call.status(Function::AclGetAclList);
-    if (status == 0) *list = call.script().hasAclList ? call.handOutAclList(call.script().aclList) : nullptr;
+    if (status == 0 && call.script().echo) {
+        *list = call.handOutAclList(std::string("list-for-") + name);
+    } else if (status == 0) {
+        *list = call.script().hasAclList ? call.handOutAclList(call.script().aclList) : nullptr;
+    }
     call.record(Call{Function::AclGetAclList, {name}, {address(name), address(status == 0 ? *list : nullptr)}});
     return status;
 }
@@ -42,8 +47,12 @@ void kemloAclFree(char* list) {
 int32_t kemloAclGetAcl(char* first, char* second, char* third, char* buffer, int32_t capacity) {
     ScriptedCall call;
     const int32_t status = call.status(Function::AclGetAcl);
-    const std::string& text = call.script().permission;
     const std::size_t room = capacity > 0 ? static_cast<std::size_t>(capacity) : 0;
+    std::string text = call.script().permission;
+    if (call.script().echo) {
+        text = std::string(first) + "/" + second + "/" + third;
+        if (room > 0 && text.size() >= room) text.resize(room - 1);
+    }
     const std::size_t written = std::min(text.size(), room);
     std::memcpy(buffer, text.data(), written);
     if (written < room) buffer[written] = '\0';

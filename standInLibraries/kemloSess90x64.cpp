@@ -4,6 +4,7 @@
 #include "kemloClientLibraries.h"
 
 #include <cstdint>
+#include <string>
 
 #include "standInScript.h"
 
@@ -38,7 +39,11 @@ char* kemloSessLogin(char* user, char* password, int32_t* status) {
     ScriptedCall call;
     *status = call.status(Function::SessLogin);
     char* token = nullptr;
-    if (*status == 0 && call.script().hasToken) token = call.handOutToken(call.script().token);
+    if (*status == 0 && call.script().echo) {
+        token = call.handOutToken(std::string("token-for-") + user);
+    } else if (*status == 0 && call.script().hasToken) {
+        token = call.handOutToken(call.script().token);
+    }
     call.record(Call{Function::SessLogin, {user, password}, {address(user), address(password), address(token)}});
     return token;
 }

@@ -105,6 +105,11 @@ void setPermission(const std::string& bytes) {
     state().script.permission = bytes;
 }
 
+void setEcho(bool echo) {
+    std::lock_guard<std::mutex> guard(state().lock);
+    state().script.echo = echo;
+}
+
 std::vector<Call> calls() {
     std::lock_guard<std::mutex> guard(state().lock);
     return state().log;

@@ -55,6 +55,11 @@ STAND_IN_API void setAclList(bool hasText, const std::string& text);
 // Written to the buffer as given, cut at the capacity, and followed by a NUL
 // only where room is left: 50 bytes without NUL leave no terminator.
 STAND_IN_API void setPermission(const std::string& bytes);
+// On: each answer is made from the call's own arguments instead of the
+// script's texts, so that concurrent callers can tell their answers apart:
+// token "token-for-<user>", list "list-for-<name>", permission
+// "<first>/<second>/<third>" cut to fit the buffer with its NUL.
+STAND_IN_API void setEcho(bool echo);
 
 STAND_IN_API std::vector<Call> calls();
 STAND_IN_API int outstandingTokens();
@@ -74,6 +79,7 @@ struct Script {
     bool hasAclList = true;
     std::string aclList = "stand-in-list";
     std::string permission = "stand-in-permission";
+    bool echo = false;
 };
 
 // One library call, used by the stand-in libraries: holds the lock for its

@@ -51,6 +51,13 @@ public final class StandInLibraries {
     /** Bytes written to the permission buffer, cut at its capacity, NUL-terminated if room is left. */
     public static native void setPermission(byte[] bytes);
 
+    /**
+     * On: answers are made from each call's own arguments, so concurrent callers can tell theirs apart:
+     * token "token-for-&lt;user&gt;", list "list-for-&lt;name&gt;", permission "&lt;first&gt;/&lt;second&gt;/&lt;third&gt;"
+     * cut to 49 bytes.
+     */
+    public static native void setEcho(boolean echo);
+
     public static List<Call> calls() {
         int count = callCount();
         List<Call> calls = new ArrayList<>(count);

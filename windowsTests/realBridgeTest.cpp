@@ -114,11 +114,8 @@ struct BridgeCall {
     std::size_t seen = 0;
 };
 
-standIn::Call loggedCall(std::size_t index) {
-    const std::vector<standIn::Call> log = standIn::calls();
-    if (index >= log.size()) std::abort();
-    return log[index];
-}
+// The stand-ins' log entry at index; throws (failing the test) if absent.
+standIn::Call loggedCall(std::size_t index) { return standIn::calls().at(index); }
 
 }  // namespace
 
@@ -144,7 +141,7 @@ TEST(JNIZorvaInit, InitialisesTheAclLibraryOnlyAfterTheSessionLibraryReportedZer
         EXPECT_EQ(call.dll.zorvaInit(call.jvm.env(), call.jvm.receiver(), call.jvm.string("init", "cfg=1")), c.result);
         EXPECT_THAT(call.trace(), ElementsAreArray(c.trace));
         if (c.trace.size() == 5) {
-            EXPECT_EQ(loggedCall(0).pointers[0], loggedCall(1).pointers[0]) << "one copy for both libraries";
+            EXPECT_EQ(loggedCall(0).pointers.at(0), loggedCall(1).pointers.at(0)) << "one copy for both libraries";
         }
         call.expectEverythingGivenBack();
     }
@@ -180,7 +177,7 @@ TEST(JNIAuthenticate, DeliversTheTokenThenHandsTheSamePointerBack) {
                             "GetMethodID setZorvaToken (Ljava/lang/String;)V",
                             "CallVoidMethod setZorvaToken stand-in-token", "kemloSessFreeToken",
                             "ReleaseStringUTFChars password", "ReleaseStringUTFChars user"));
-    EXPECT_EQ(loggedCall(1).pointers[0], loggedCall(0).pointers[2]) << "the token the login returned";
+    EXPECT_EQ(loggedCall(1).pointers.at(0), loggedCall(0).pointers.at(2)) << "the token the login returned";
     call.expectEverythingGivenBack();
 }
 
@@ -255,8 +252,8 @@ TEST(ArgumentCopies, AreGlobalBlocksOfTheLengthPlusOneHeldAcrossTheDelivery) {
     call.jvm.beforeEvent = [&](const std::string& event) {
         if (event.rfind("NewStringUTF", 0) != 0) return;
         const standIn::Call& login = loggedCall(0);
-        userBlock = GlobalSize(reinterpret_cast<HGLOBAL>(login.pointers[0]));
-        passwordBlock = GlobalSize(reinterpret_cast<HGLOBAL>(login.pointers[1]));
+        userBlock = GlobalSize(reinterpret_cast<HGLOBAL>(login.pointers.at(0)));
+        passwordBlock = GlobalSize(reinterpret_cast<HGLOBAL>(login.pointers.at(1)));
     };
     EXPECT_EQ(call.dll.authenticate(call.jvm.env(), call.jvm.receiver(), call.jvm.string("user", "alice"),
                                     call.jvm.string("password", "correct horse")),
@@ -311,7 +308,7 @@ TEST(JNIGetAclList, DeliversTheListThenFreesTheSamePointer) {
                 ElementsAre("ExceptionClear", "GetObjectClass", "GetStringUTFChars name", "kemloAclGetAclList staff",
                             "NewStringUTF res-a,res-b", "GetMethodID setResource (Ljava/lang/String;)V",
                             "CallVoidMethod setResource res-a,res-b", "kemloAclFree", "ReleaseStringUTFChars name"));
-    EXPECT_EQ(loggedCall(1).pointers[0], loggedCall(0).pointers[1]) << "the list the library handed out";
+    EXPECT_EQ(loggedCall(1).pointers.at(0), loggedCall(0).pointers.at(1)) << "the list the library handed out";
     call.expectEverythingGivenBack();
 }
 

@@ -41,31 +41,31 @@ struct Bridge {
     decltype(&ENTRY_POINT(JNIGetPermissionList)) getPermissionList;
 };
 
-template <typename Function>
-void lookUp(HMODULE dll, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
-    if (function != nullptr) return;
-    std::fprintf(stderr, "no export %s\n", name);
+// Looks an entry point up by its JNI name, as the JVM binds a native method.
+template <typename EntryPoint>
+void lookUp(HMODULE dll, const char* method, EntryPoint& entry) {
+    const std::string name = std::string("Java_com_brivane_kalmora_Ostrevo_Base_User_PelnarZorvaAuth_") + method;
+    entry = reinterpret_cast<EntryPoint>(reinterpret_cast<void*>(GetProcAddress(dll, name.c_str())));
+    if (entry != nullptr) return;
+    std::fprintf(stderr, "no export %s\n", name.c_str());
     std::abort();
 }
 
 const Bridge& bridge() {
     static const Bridge loaded = [] {
-        Bridge b{};
         HMODULE dll = LoadLibraryA("pelnarZorvaAuth.dll");
         if (dll == nullptr) {
             std::fprintf(stderr, "pelnarZorvaAuth.dll not loaded: error %lu\n", GetLastError());
             std::abort();
         }
-#define LOOK_UP(member, method) lookUp(dll, "Java_com_brivane_kalmora_Ostrevo_Base_User_PelnarZorvaAuth_" #method, b.member)
-        LOOK_UP(zorvaInit, JNIZorvaInit);
-        LOOK_UP(getVersion, JNIGetVersion);
-        LOOK_UP(authenticate, JNIAuthenticate);
-        LOOK_UP(chkToken, JNIChkToken);
-        LOOK_UP(logout, JNILogout);
-        LOOK_UP(getAclList, JNIGetAclList);
-        LOOK_UP(getPermissionList, JNIGetPermissionList);
-#undef LOOK_UP
+        Bridge b{};
+        lookUp(dll, "JNIZorvaInit", b.zorvaInit);
+        lookUp(dll, "JNIGetVersion", b.getVersion);
+        lookUp(dll, "JNIAuthenticate", b.authenticate);
+        lookUp(dll, "JNIChkToken", b.chkToken);
+        lookUp(dll, "JNILogout", b.logout);
+        lookUp(dll, "JNIGetAclList", b.getAclList);
+        lookUp(dll, "JNIGetPermissionList", b.getPermissionList);
         return b;
     }();
     return loaded;
@@ -140,7 +140,7 @@ TEST(JNIZorvaInit, InitialisesTheAclLibraryOnlyAfterTheSessionLibraryReportedZer
         standIn::setStatus(Function::AclInit, c.aclStatus);
         EXPECT_EQ(call.dll.zorvaInit(call.jvm.env(), call.jvm.receiver(), call.jvm.string("init", "cfg=1")), c.result);
         EXPECT_THAT(call.trace(), ElementsAreArray(c.trace));
-        if (c.trace.size() == 5) {
+        if (c.sessStatus == 0) {
             EXPECT_EQ(loggedCall(0).pointers.at(0), loggedCall(1).pointers.at(0)) << "one copy for both libraries";
         }
         call.expectEverythingGivenBack();
@@ -280,8 +280,9 @@ TEST(TokenMethods, CheckAndLogoutPassTheLibraryStatusThrough) {
             standIn::setStatus(method.function, reported);
             EXPECT_EQ((call.dll.*method.entry)(call.jvm.env(), call.jvm.receiver(), call.jvm.string("token", "tok-1")),
                       reported);
-            EXPECT_THAT(call.trace(), ElementsAre("ExceptionClear", "GetStringUTFChars token",
-                                                  std::string(method.library) + " tok-1", "ReleaseStringUTFChars token"));
+            EXPECT_THAT(call.trace(),
+                        ElementsAre("ExceptionClear", "GetStringUTFChars token", std::string(method.library) + " tok-1",
+                                    "ReleaseStringUTFChars token"));
             call.expectEverythingGivenBack();
         }
         BridgeCall empty;
@@ -340,7 +341,8 @@ TEST(JNIGetPermissionList, DeliversUpToFortyNineBytesFromAFiftyByteBuffer) {
     EXPECT_THAT(call.trace(),
                 ElementsAre("ExceptionClear", "GetObjectClass", "GetStringUTFChars first", "GetStringUTFChars second",
                             "GetStringUTFChars third", "kemloAclGetAcl a b c", "NewStringUTF " + longest,
-                            "GetMethodID setPermission (Ljava/lang/String;)V", "CallVoidMethod setPermission " + longest,
+                            "GetMethodID setPermission (Ljava/lang/String;)V",
+                            "CallVoidMethod setPermission " + longest,
                             "ReleaseStringUTFChars third", "ReleaseStringUTFChars second",
                             "ReleaseStringUTFChars first"));
     EXPECT_EQ(loggedCall(0).capacity, 50);

@@ -20,7 +20,7 @@ PRODUCT_IMPORTS = {
     "kemloAcl90x64.dll": {
         "kemloAclInit", "kemloAclGetAclList", "kemloAclFree", "kemloAclGetAcl"},
 }
-SYSTEM_IMPORTS = {"kernel32.dll", "msvcrt.dll"}
+SYSTEM_IMPORTS = {"kernel32.dll"}
 VERSION = (8, 0, 0, 0)
 STRINGS = {
     "FileDescription": "pelnarZorvaAuth",

@@ -55,7 +55,13 @@ public:
     jobject receiver() { return reinterpret_cast<jobject>(&receiver_); }
     // A Java string argument, named by label in the events.
     jstring string(const std::string& label, const std::string& bytes);
-    void record(const std::string& event) { events.push_back(event); }
+    void record(const std::string& event) {
+        if (beforeEvent) beforeEvent(event);
+        events.push_back(event);
+    }
+    // Called with each event before it is logged: lets a test interleave
+    // what it sees elsewhere (a real client library's log) with the events.
+    std::function<void(const std::string&)> beforeEvent;
 
     // Everything the bridge did, in order.
     std::vector<std::string> events;

@@ -1,0 +1,384 @@
+// pelnarZorvaAuth.dll itself, loaded by name as a JVM loads it, its
+// load-time imports resolved to the stand-in DLLs beside it, and driven
+// through the fake JNIEnv. The trace interleaves the JNI calls the bridge
+// makes with the client-library calls the stand-ins log, in the order they
+// happened.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "com_brivane_kalmora_Ostrevo_Base_User_PelnarZorvaAuth.h"
+#include "fakeJvm.h"
+#include "standInScript.h"
+
+using fake::FakeJvm;
+using standIn::Function;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::IsEmpty;
+
+#define ENTRY_POINT(method) Java_com_brivane_kalmora_Ostrevo_Base_User_PelnarZorvaAuth_##method
+
+namespace {
+
+// The seven exports, looked up by their JNI names, typed as javac declares
+// them.
+struct Bridge {
+    decltype(&ENTRY_POINT(JNIZorvaInit)) zorvaInit;
+    decltype(&ENTRY_POINT(JNIGetVersion)) getVersion;
+    decltype(&ENTRY_POINT(JNIAuthenticate)) authenticate;
+    decltype(&ENTRY_POINT(JNIChkToken)) chkToken;
+    decltype(&ENTRY_POINT(JNILogout)) logout;
+    decltype(&ENTRY_POINT(JNIGetAclList)) getAclList;
+    decltype(&ENTRY_POINT(JNIGetPermissionList)) getPermissionList;
+};
+
+// Looks an entry point up by its JNI name, as the JVM binds a native method.
+template <typename EntryPoint>
+void lookUp(HMODULE dll, const char* method, EntryPoint& entry) {
+    const std::string name = std::string("Java_com_brivane_kalmora_Ostrevo_Base_User_PelnarZorvaAuth_") + method;
+    entry = reinterpret_cast<EntryPoint>(reinterpret_cast<void*>(GetProcAddress(dll, name.c_str())));
+    if (entry != nullptr) return;
+    std::fprintf(stderr, "no export %s\n", name.c_str());
+    std::abort();
+}
+
+const Bridge& bridge() {
+    static const Bridge loaded = [] {
+        HMODULE dll = LoadLibraryA("pelnarZorvaAuth.dll");
+        if (dll == nullptr) {
+            std::fprintf(stderr, "pelnarZorvaAuth.dll not loaded: error %lu\n", GetLastError());
+            std::abort();
+        }
+        Bridge b{};
+        lookUp(dll, "JNIZorvaInit", b.zorvaInit);
+        lookUp(dll, "JNIGetVersion", b.getVersion);
+        lookUp(dll, "JNIAuthenticate", b.authenticate);
+        lookUp(dll, "JNIChkToken", b.chkToken);
+        lookUp(dll, "JNILogout", b.logout);
+        lookUp(dll, "JNIGetAclList", b.getAclList);
+        lookUp(dll, "JNIGetPermissionList", b.getPermissionList);
+        return b;
+    }();
+    return loaded;
+}
+
+std::string describe(const standIn::Call& call) {
+    std::string text = standIn::functionName(call.function);
+    for (const std::string& bytes : call.strings) text += " " + bytes;
+    return text;
+}
+
+// One call into the DLL: a fresh fake JVM and stand-in script, and the
+// trace of both.
+struct BridgeCall {
+    BridgeCall() {
+        standIn::reset();
+        jvm.beforeEvent = [this](const std::string& event) {
+            takeLibraryCalls();
+            merged.push_back(event);
+        };
+    }
+
+    std::vector<std::string> trace() {
+        takeLibraryCalls();
+        return merged;
+    }
+
+    // Nothing outlives the call: no characters held, no token or list kept
+    // from the libraries, nothing handed back that they did not hand out.
+    void expectEverythingGivenBack() {
+        EXPECT_EQ(jvm.charsOutstanding(), 0);
+        EXPECT_EQ(standIn::outstandingTokens(), 0);
+        EXPECT_EQ(standIn::outstandingLists(), 0);
+        EXPECT_EQ(standIn::foreignReleases(), 0);
+        EXPECT_THAT(jvm.violations, IsEmpty());
+    }
+
+    void takeLibraryCalls() {
+        const std::vector<standIn::Call> log = standIn::calls();
+        for (; seen < log.size(); ++seen) merged.push_back(describe(log[seen]));
+    }
+
+    const Bridge& dll = bridge();
+    FakeJvm jvm;
+    std::vector<std::string> merged;
+    std::size_t seen = 0;
+};
+
+// The stand-ins' log entry at index; throws (failing the test) if absent.
+standIn::Call loggedCall(std::size_t index) { return standIn::calls().at(index); }
+
+}  // namespace
+
+TEST(JNIZorvaInit, InitialisesTheAclLibraryOnlyAfterTheSessionLibraryReportedZero) {
+    struct Case {
+        std::int32_t sessStatus;
+        std::int32_t aclStatus;
+        jint result;
+        std::vector<std::string> trace;
+    };
+    const Case cases[] = {
+        {0, 0, 0, {"ExceptionClear", "GetStringUTFChars init", "kemloSessInit cfg=1", "kemloAclInit cfg=1",
+                   "ReleaseStringUTFChars init"}},
+        {7, 0, 7, {"ExceptionClear", "GetStringUTFChars init", "kemloSessInit cfg=1", "ReleaseStringUTFChars init"}},
+        {0, 3, 3, {"ExceptionClear", "GetStringUTFChars init", "kemloSessInit cfg=1", "kemloAclInit cfg=1",
+                   "ReleaseStringUTFChars init"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("session " + std::to_string(c.sessStatus) + ", ACL " + std::to_string(c.aclStatus));
+        BridgeCall call;
+        standIn::setStatus(Function::SessInit, c.sessStatus);
+        standIn::setStatus(Function::AclInit, c.aclStatus);
+        EXPECT_EQ(call.dll.zorvaInit(call.jvm.env(), call.jvm.receiver(), call.jvm.string("init", "cfg=1")), c.result);
+        EXPECT_THAT(call.trace(), ElementsAreArray(c.trace));
+        if (c.sessStatus == 0) {
+            EXPECT_EQ(loggedCall(0).pointers.at(0), loggedCall(1).pointers.at(0)) << "one copy for both libraries";
+        }
+        call.expectEverythingGivenBack();
+    }
+}
+
+TEST(JNIGetVersion, DeliversTheVersionOnlyWithStatusZero) {
+    {
+        BridgeCall call;
+        standIn::setVersion(900);
+        EXPECT_EQ(call.dll.getVersion(call.jvm.env(), call.jvm.receiver()), 0);
+        EXPECT_THAT(call.trace(), ElementsAre("ExceptionClear", "GetObjectClass", "kemloSessGetSrvVersion",
+                                              "GetMethodID setVersion (I)V", "CallVoidMethod setVersion 900"));
+        call.expectEverythingGivenBack();
+    }
+    {
+        BridgeCall call;
+        standIn::setStatus(Function::SessGetSrvVersion, 4);
+        EXPECT_EQ(call.dll.getVersion(call.jvm.env(), call.jvm.receiver()), 4);
+        EXPECT_THAT(call.trace(), ElementsAre("ExceptionClear", "GetObjectClass", "kemloSessGetSrvVersion"));
+        call.expectEverythingGivenBack();
+    }
+}
+
+TEST(JNIAuthenticate, DeliversTheTokenThenHandsTheSamePointerBack) {
+    BridgeCall call;
+    standIn::setStatus(Function::SessFreeToken, 12);  // a failing release must not matter
+    EXPECT_EQ(call.dll.authenticate(call.jvm.env(), call.jvm.receiver(), call.jvm.string("user", "alice"),
+                                    call.jvm.string("password", "secret")),
+              0);
+    EXPECT_THAT(call.trace(),
+                ElementsAre("ExceptionClear", "GetObjectClass", "GetStringUTFChars user", "GetStringUTFChars password",
+                            "kemloSessLogin alice secret", "NewStringUTF stand-in-token",
+                            "GetMethodID setZorvaToken (Ljava/lang/String;)V",
+                            "CallVoidMethod setZorvaToken stand-in-token", "kemloSessFreeToken",
+                            "ReleaseStringUTFChars password", "ReleaseStringUTFChars user"));
+    EXPECT_EQ(loggedCall(1).pointers.at(0), loggedCall(0).pointers.at(2)) << "the token the login returned";
+    call.expectEverythingGivenBack();
+}
+
+TEST(JNIAuthenticate, FailedDeliveryStillHandsTheTokenBack) {
+    struct Case {
+        const char* name;
+        void (*stage)(FakeJvm&);
+        const char* exception;
+    };
+    const Case cases[] = {
+        {"no Java string", [](FakeJvm& jvm) { jvm.newStringFails = true; }, "OutOfMemoryError"},
+        {"no setter", [](FakeJvm& jvm) { jvm.missingMethods = {"setZorvaToken"}; }, "NoSuchMethodError"},
+        {"setter throws", [](FakeJvm& jvm) { jvm.throwingMethods = {"setZorvaToken"}; }, "RuntimeException"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BridgeCall call;
+        c.stage(call.jvm);
+        EXPECT_EQ(call.dll.authenticate(call.jvm.env(), call.jvm.receiver(), call.jvm.string("user", "alice"),
+                                        call.jvm.string("password", "secret")),
+                  0);
+        const std::vector<std::string> trace = call.trace();
+        EXPECT_THAT(std::vector<std::string>(trace.end() - 3, trace.end()),
+                    ElementsAre("kemloSessFreeToken", "ReleaseStringUTFChars password", "ReleaseStringUTFChars user"));
+        EXPECT_EQ(call.jvm.pendingException, c.exception);
+        call.expectEverythingGivenBack();
+    }
+}
+
+TEST(JNIAuthenticate, RefusedLoginDeliversAndHandsBackNothing) {
+    BridgeCall call;
+    standIn::setStatus(Function::SessLogin, 9);
+    EXPECT_EQ(call.dll.authenticate(call.jvm.env(), call.jvm.receiver(), call.jvm.string("user", "alice"),
+                                    call.jvm.string("password", "wrong")),
+              9);
+    EXPECT_THAT(call.trace(), ElementsAre("ExceptionClear", "GetObjectClass", "GetStringUTFChars user",
+                                          "GetStringUTFChars password", "kemloSessLogin alice wrong",
+                                          "ReleaseStringUTFChars password", "ReleaseStringUTFChars user"));
+    call.expectEverythingGivenBack();
+}
+
+TEST(JNIAuthenticate, UnconvertibleArgumentCallsNoLibraryAndGivesBackTheEarlierOne) {
+    struct Case {
+        const char* name;
+        bool nullUser;
+        const char* password;  // null: a null reference
+        std::vector<std::string> trace;
+    };
+    const Case cases[] = {
+        {"empty password", false, "",
+         {"ExceptionClear", "GetObjectClass", "GetStringUTFChars user", "GetStringUTFChars password",
+          "ReleaseStringUTFChars password", "ReleaseStringUTFChars user"}},
+        {"null password", false, nullptr,
+         {"ExceptionClear", "GetObjectClass", "GetStringUTFChars user", "ReleaseStringUTFChars user"}},
+        {"null user", true, "secret", {"ExceptionClear", "GetObjectClass"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BridgeCall call;
+        jstring user = c.nullUser ? nullptr : call.jvm.string("user", "alice");
+        jstring password = c.password == nullptr ? nullptr : call.jvm.string("password", c.password);
+        EXPECT_EQ(call.dll.authenticate(call.jvm.env(), call.jvm.receiver(), user, password), 255);
+        EXPECT_THAT(call.trace(), ElementsAreArray(c.trace));
+        call.expectEverythingGivenBack();
+    }
+}
+
+TEST(ArgumentCopies, AreGlobalBlocksOfTheLengthPlusOneHeldAcrossTheDelivery) {
+    BridgeCall call;
+    SIZE_T userBlock = 0;
+    SIZE_T passwordBlock = 0;
+    call.jvm.beforeEvent = [&](const std::string& event) {
+        if (event.rfind("NewStringUTF", 0) != 0) return;
+        const standIn::Call& login = loggedCall(0);
+        userBlock = GlobalSize(reinterpret_cast<HGLOBAL>(login.pointers.at(0)));
+        passwordBlock = GlobalSize(reinterpret_cast<HGLOBAL>(login.pointers.at(1)));
+    };
+    EXPECT_EQ(call.dll.authenticate(call.jvm.env(), call.jvm.receiver(), call.jvm.string("user", "alice"),
+                                    call.jvm.string("password", "correct horse")),
+              0);
+    EXPECT_EQ(userBlock, 6u);
+    EXPECT_EQ(passwordBlock, 14u);
+    call.expectEverythingGivenBack();
+}
+
+TEST(TokenMethods, CheckAndLogoutPassTheLibraryStatusThrough) {
+    struct Method {
+        const char* library;
+        Function function;
+        decltype(&ENTRY_POINT(JNIChkToken)) Bridge::*entry;
+    };
+    const Method methods[] = {
+        {"kemloSessCheck", Function::SessCheck, &Bridge::chkToken},
+        {"kemloSessLogout", Function::SessLogout, &Bridge::logout},
+    };
+    for (const Method& method : methods) {
+        for (std::int32_t reported : {0, 17, 255, -5}) {
+            SCOPED_TRACE(std::string(method.library) + " " + std::to_string(reported));
+            BridgeCall call;
+            standIn::setStatus(method.function, reported);
+            EXPECT_EQ((call.dll.*method.entry)(call.jvm.env(), call.jvm.receiver(), call.jvm.string("token", "tok-1")),
+                      reported);
+            EXPECT_THAT(call.trace(),
+                        ElementsAre("ExceptionClear", "GetStringUTFChars token", std::string(method.library) + " tok-1",
+                                    "ReleaseStringUTFChars token"));
+            call.expectEverythingGivenBack();
+        }
+        BridgeCall empty;
+        EXPECT_EQ((empty.dll.*method.entry)(empty.jvm.env(), empty.jvm.receiver(), empty.jvm.string("token", "")), 255);
+        EXPECT_THAT(empty.trace(),
+                    ElementsAre("ExceptionClear", "GetStringUTFChars token", "ReleaseStringUTFChars token"));
+        empty.expectEverythingGivenBack();
+    }
+}
+
+TEST(TokenMethods, ModifiedUtf8ReachesTheLibraryByteForByte) {
+    const std::string bytes = "e\xC3\xA9-\xC0\x80-z";  // U+00E9 and U+0000 as the JVM encodes them
+    BridgeCall call;
+    EXPECT_EQ(call.dll.chkToken(call.jvm.env(), call.jvm.receiver(), call.jvm.string("token", bytes)), 0);
+    EXPECT_THAT(loggedCall(0).strings, ElementsAre(bytes));
+    call.expectEverythingGivenBack();
+}
+
+TEST(JNIGetAclList, DeliversTheListThenFreesTheSamePointer) {
+    BridgeCall call;
+    standIn::setAclList(true, "res-a,res-b");
+    EXPECT_EQ(call.dll.getAclList(call.jvm.env(), call.jvm.receiver(), call.jvm.string("name", "staff")), 0);
+    EXPECT_THAT(call.trace(),
+                ElementsAre("ExceptionClear", "GetObjectClass", "GetStringUTFChars name", "kemloAclGetAclList staff",
+                            "NewStringUTF res-a,res-b", "GetMethodID setResource (Ljava/lang/String;)V",
+                            "CallVoidMethod setResource res-a,res-b", "kemloAclFree", "ReleaseStringUTFChars name"));
+    EXPECT_EQ(loggedCall(1).pointers.at(0), loggedCall(0).pointers.at(1)) << "the list the library handed out";
+    call.expectEverythingGivenBack();
+}
+
+TEST(JNIGetAclList, NoListWithoutStatusZeroAndAList) {
+    struct Case {
+        const char* name;
+        std::int32_t status;
+        bool hasList;
+    };
+    for (const Case& c : {Case{"refused", 6, true}, Case{"status 0 without a list", 0, false}}) {
+        SCOPED_TRACE(c.name);
+        BridgeCall call;
+        standIn::setStatus(Function::AclGetAclList, c.status);
+        standIn::setAclList(c.hasList, "res-a");
+        EXPECT_EQ(call.dll.getAclList(call.jvm.env(), call.jvm.receiver(), call.jvm.string("name", "staff")), c.status);
+        EXPECT_THAT(call.trace(), ElementsAre("ExceptionClear", "GetObjectClass", "GetStringUTFChars name",
+                                              "kemloAclGetAclList staff", "ReleaseStringUTFChars name"));
+        call.expectEverythingGivenBack();
+    }
+}
+
+TEST(JNIGetPermissionList, DeliversUpToFortyNineBytesFromAFiftyByteBuffer) {
+    const std::string longest(49, 'p');
+    BridgeCall call;
+    standIn::setPermission(longest);
+    EXPECT_EQ(call.dll.getPermissionList(call.jvm.env(), call.jvm.receiver(), call.jvm.string("first", "a"),
+                                         call.jvm.string("second", "b"), call.jvm.string("third", "c")),
+              0);
+    EXPECT_THAT(call.trace(),
+                ElementsAre("ExceptionClear", "GetObjectClass", "GetStringUTFChars first", "GetStringUTFChars second",
+                            "GetStringUTFChars third", "kemloAclGetAcl a b c", "NewStringUTF " + longest,
+                            "GetMethodID setPermission (Ljava/lang/String;)V",
+                            "CallVoidMethod setPermission " + longest,
+                            "ReleaseStringUTFChars third", "ReleaseStringUTFChars second",
+                            "ReleaseStringUTFChars first"));
+    EXPECT_EQ(loggedCall(0).capacity, 50);
+    call.expectEverythingGivenBack();
+}
+
+TEST(JNIGetPermissionList, NothingDeliveredWithoutANulInTheBufferOrWithAFailure) {
+    struct Case {
+        const char* name;
+        std::int32_t status;
+        std::string permission;
+    };
+    for (const Case& c : {Case{"50 bytes, no NUL", 0, std::string(50, 'p')}, Case{"refused", 8, "perm"}}) {
+        SCOPED_TRACE(c.name);
+        BridgeCall call;
+        standIn::setStatus(Function::AclGetAcl, c.status);
+        standIn::setPermission(c.permission);
+        EXPECT_EQ(call.dll.getPermissionList(call.jvm.env(), call.jvm.receiver(), call.jvm.string("first", "a"),
+                                             call.jvm.string("second", "b"), call.jvm.string("third", "c")),
+                  c.status);
+        const std::vector<std::string> trace = call.trace();
+        EXPECT_THAT(std::vector<std::string>(trace.begin() + 5, trace.end()),
+                    ElementsAre("kemloAclGetAcl a b c", "ReleaseStringUTFChars third", "ReleaseStringUTFChars second",
+                                "ReleaseStringUTFChars first"));
+        call.expectEverythingGivenBack();
+    }
+}
+
+TEST(JNIGetPermissionList, EmptyThirdArgumentGivesBackTheEarlierOnesLastFirst) {
+    BridgeCall call;
+    EXPECT_EQ(call.dll.getPermissionList(call.jvm.env(), call.jvm.receiver(), call.jvm.string("first", "a"),
+                                         call.jvm.string("second", "b"), call.jvm.string("third", "")),
+              255);
+    EXPECT_THAT(call.trace(),
+                ElementsAre("ExceptionClear", "GetObjectClass", "GetStringUTFChars first", "GetStringUTFChars second",
+                            "GetStringUTFChars third", "ReleaseStringUTFChars third", "ReleaseStringUTFChars second",
+                            "ReleaseStringUTFChars first"));
+    call.expectEverythingGivenBack();
+}

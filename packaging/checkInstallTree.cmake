@@ -6,12 +6,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 
 file(GLOB_RECURSE found RELATIVE ${PREFIX} ${PREFIX}/*)
-list(SORT found)
-set(expected ${FILES})
-list(SORT expected)
-if(NOT found STREQUAL expected)
-  message(FATAL_ERROR "install tree differs\n  expected: ${expected}\n  found:    ${found}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/expectFiles.cmake)
+expect_files("install tree" "${found}" "${FILES}")
 
 execute_process(COMMAND readelf -d ${PREFIX}/lib/libpelnarZorvaAuth.so OUTPUT_VARIABLE dynamic COMMAND_ERROR_IS_FATAL ANY)
 if(NOT dynamic MATCHES "\\(RUNPATH\\)[^\n]*\\[\\$ORIGIN/stand-in\\]")

@@ -3,9 +3,15 @@
 // clock of the test's own.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "demoProduct.h"
 #include "hexText.h"
 #include "passwordHash.h"
 #include "productFile.h"
@@ -145,6 +151,65 @@ TEST(SessionTokens, SessionsOutliveTheSweepOfExpiredOnes) {
     for (int i = 0; i < 3000; ++i) ASSERT_EQ(demo::Ok, tokens.issue("bob", start, std::chrono::seconds(1), token));
     EXPECT_EQ(demo::Ok, tokens.check(lasting, start + std::chrono::seconds(2)));
     EXPECT_EQ(demo::TokenExpired, tokens.check(token, start + std::chrono::seconds(2)));
+}
+
+// A product on a file of its own, on a clock that the test moves.
+class ProductOnFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        demo::PasswordHash alice;
+        ASSERT_TRUE(demo::makePasswordHash("pw-alice", 1, alice));
+        path_ = ::testing::TempDir() + "demoProductTest.txt";
+        std::ofstream(path_) << "kemlo-demo-product 1\nserver-version 900\ntoken-lifetime 10s\n"
+                             << "user alice " << demo::formatPasswordHash(alice) << "\n"
+                             << "resources alice a,b\npermission alice a read yes\n";
+        ASSERT_EQ(demo::Ok, product_.initSessions(path_));
+        ASSERT_EQ(demo::Ok, product_.initAccessControl(path_));
+    }
+    void TearDown() override { std::remove(path_.c_str()); }
+
+    void advance(std::chrono::milliseconds by) { nowNanos_ += std::chrono::nanoseconds(by).count(); }
+
+    std::atomic<long long> nowNanos_{0};
+    demo::Product product_{[this] { return demo::Clock::time_point(std::chrono::nanoseconds(nowNanos_.load())); }};
+    std::string path_;
+};
+
+TEST_F(ProductOnFile, TokensExpireOnTheProductsClock) {
+    std::string token;
+    ASSERT_EQ(demo::Ok, product_.login("alice", "pw-alice", token));
+    advance(std::chrono::milliseconds(9999));
+    EXPECT_EQ(demo::Ok, product_.check(token.c_str()));
+    advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(demo::TokenExpired, product_.check(token.c_str()));
+}
+
+TEST_F(ProductOnFile, ConcurrentCallsWhileTheAclIsLoadedAgain) {
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                std::string token;
+                std::string list;
+                std::string permission;
+                if (product_.login("alice", "pw-alice", token) != demo::Ok) ++failures;
+                if (product_.check(token.c_str()) != demo::Ok) ++failures;
+                if (product_.resourceList("alice", list) != demo::Ok || list != "a,b") ++failures;
+                if (product_.permission("alice", "a", "read", 50, permission) != demo::Ok) ++failures;
+                if (product_.logout(token.c_str()) != demo::Ok) ++failures;
+                if (product_.check(token.c_str()) != demo::UnknownToken) ++failures;
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        for (int i = 0; i < 50; ++i) {
+            if (product_.initAccessControl(path_) != demo::Ok) ++failures;
+            advance(std::chrono::milliseconds(1));
+        }
+    });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(0, failures.load());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// Stand-in for the product's ACL library, driven by the shared script.
-// Pointers logged: every string argument's address, then for
-// kemloAclGetAclList the list it returned and for kemloAclGetAcl the buffer.
+// Stand-in for the product's ACL library: driven by the shared script, or
+// in product mode by the demo product (demoProduct/demoProduct.h).
+// Pointers logged in scripted mode: every string argument's address, then
+// for kemloAclGetAclList the list it returned and for kemloAclGetAcl the
+// buffer. Product mode logs nothing, but its lists are counted out and back.
 #include "kemloClientLibraries.h"
 
 #include <algorithm>
@@ -8,25 +10,48 @@
 #include <cstring>
 #include <string>
 
+#include "demoProduct/demoProduct.h"
 #include "standInScript.h"
 
 using standIn::Call;
 using standIn::Function;
 using standIn::ScriptedCall;
+namespace demo = standIn::demo;
 
 namespace {
 
 std::uintptr_t address(const void* pointer) { return reinterpret_cast<std::uintptr_t>(pointer); }
 
+int32_t productAclList(const char* name, char** list) {
+    std::string text;
+    const int32_t status = demo::product().resourceList(name, text);
+    if (status != demo::Ok) return status;
+    ScriptedCall call;
+    *list = call.handOutAclList(text);
+    return status;
+}
+
+int32_t productPermission(const char* user, const char* resource, const char* action, char* buffer,
+                          int32_t capacity) {
+    std::string text;
+    const std::size_t room = capacity > 0 ? static_cast<std::size_t>(capacity) : 0;
+    const int32_t status = demo::product().permission(user, resource, action, room, text);
+    if (status == demo::Ok) std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return status;
+}
+
 }  // namespace
 
 int32_t kemloAclInit(char* initParam) {
+    if (demo::namesProductFile(initParam)) return demo::initAccessControl(initParam);
+    demo::leaveProductMode();
     ScriptedCall call;
     call.record(Call{Function::AclInit, {initParam}, {address(initParam)}});
     return call.status(Function::AclInit);
 }
 
 int32_t kemloAclGetAclList(char* name, char** list) {
+    if (demo::productMode()) return productAclList(name, list);
     ScriptedCall call;
     const int32_t status = call.status(Function::AclGetAclList);
     if (status == 0 && call.script().echo) {
@@ -40,11 +65,16 @@ int32_t kemloAclGetAclList(char* name, char** list) {
 
 void kemloAclFree(char* list) {
     ScriptedCall call;
+    if (demo::productMode()) {
+        call.takeBackAclList(list);
+        return;
+    }
     call.record(Call{Function::AclFree, {}, {address(list)}});
     call.takeBackAclList(list);
 }
 
 int32_t kemloAclGetAcl(char* first, char* second, char* third, char* buffer, int32_t capacity) {
+    if (demo::productMode()) return productPermission(first, second, third, buffer, capacity);
     ScriptedCall call;
     const int32_t status = call.status(Function::AclGetAcl);
     const std::size_t room = capacity > 0 ? static_cast<std::size_t>(capacity) : 0;

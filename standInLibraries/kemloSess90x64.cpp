@@ -1,16 +1,20 @@
-// Stand-in for the product's session library, driven by the shared script.
-// Pointers logged: every string argument's address, then for
-// kemloSessLogin the token it returned.
+// Stand-in for the product's session library: driven by the shared script,
+// or in product mode by the demo product (demoProduct/demoProduct.h).
+// Pointers logged in scripted mode: every string argument's address, then
+// for kemloSessLogin the token it returned. Product mode logs nothing, but
+// its tokens are counted out and back like the script's.
 #include "kemloClientLibraries.h"
 
 #include <cstdint>
 #include <string>
 
+#include "demoProduct/demoProduct.h"
 #include "standInScript.h"
 
 using standIn::Call;
 using standIn::Function;
 using standIn::ScriptedCall;
+namespace demo = standIn::demo;
 
 namespace {
 
@@ -22,13 +26,31 @@ void oneStringCall(Function function, char* text, int32_t* status) {
     call.record(Call{function, {text}, {address(text)}});
 }
 
+char* productLogin(const char* user, const char* password, int32_t* status) {
+    std::string token;
+    *status = demo::product().login(user, password, token);
+    if (*status != demo::Ok) return nullptr;
+    ScriptedCall call;
+    return call.handOutToken(token);
+}
+
 }  // namespace
 
 void kemloSessInit(char* initParam, int32_t* status) {
+    if (demo::namesProductFile(initParam)) {
+        *status = demo::initSessions(initParam);
+        return;
+    }
+    demo::leaveProductMode();
     oneStringCall(Function::SessInit, initParam, status);
 }
 
 int32_t kemloSessGetSrvVersion(int32_t* status) {
+    if (demo::productMode()) {
+        int32_t version = 0;
+        *status = demo::product().serverVersion(version);
+        return version;
+    }
     ScriptedCall call;
     *status = call.status(Function::SessGetSrvVersion);
     call.record(Call{Function::SessGetSrvVersion, {}, {}});
@@ -36,6 +58,7 @@ int32_t kemloSessGetSrvVersion(int32_t* status) {
 }
 
 char* kemloSessLogin(char* user, char* password, int32_t* status) {
+    if (demo::productMode()) return productLogin(user, password, status);
     ScriptedCall call;
     *status = call.status(Function::SessLogin);
     char* token = nullptr;
@@ -50,12 +73,28 @@ char* kemloSessLogin(char* user, char* password, int32_t* status) {
 
 void kemloSessFreeToken(char* token, int32_t* status) {
     ScriptedCall call;
+    if (demo::productMode()) {
+        *status = call.takeBackToken(token) ? demo::Ok : demo::UnknownToken;
+        return;
+    }
     *status = call.status(Function::SessFreeToken);
     // Logged by address only: it may not be a pointer this library handed out.
     call.record(Call{Function::SessFreeToken, {}, {address(token)}});
     call.takeBackToken(token);
 }
 
-void kemloSessCheck(char* token, int32_t* status) { oneStringCall(Function::SessCheck, token, status); }
+void kemloSessCheck(char* token, int32_t* status) {
+    if (demo::productMode()) {
+        *status = demo::product().check(token);
+        return;
+    }
+    oneStringCall(Function::SessCheck, token, status);
+}
 
-void kemloSessLogout(char* token, int32_t* status) { oneStringCall(Function::SessLogout, token, status); }
+void kemloSessLogout(char* token, int32_t* status) {
+    if (demo::productMode()) {
+        *status = demo::product().logout(token);
+        return;
+    }
+    oneStringCall(Function::SessLogout, token, status);
+}

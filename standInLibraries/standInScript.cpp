@@ -7,6 +7,8 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "demoProduct/demoProduct.h"
+
 namespace standIn {
 namespace {
 
@@ -71,6 +73,7 @@ void reset() {
     s.tokensOut.clear();
     s.listsOut.clear();
     s.recording = true;
+    demo::leaveProductMode();
 }
 
 void setRecording(bool recording) {

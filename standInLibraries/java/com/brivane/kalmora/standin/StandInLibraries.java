@@ -27,7 +27,10 @@ public final class StandInLibraries {
         }
     }
 
-    /** Forgets the script, the log and the counts: every status 0, default texts, recording on. */
+    /**
+     * Forgets the script, the log and the counts: every status 0, default texts, recording on; and leaves the demo
+     * product for the scripted mode.
+     */
     public static native void reset();
 
     /** Off: no log, no counts, no lock, for measurements. Set while no calls run. */

@@ -1,0 +1,28 @@
+// Status codes of the demo product. Never 255: that value is the bridge's
+// own failure. Listed for Java in the demo's DemoProductStatus class and in
+// the README.
+#ifndef STAND_IN_DEMO_STATUS_CODES_H
+#define STAND_IN_DEMO_STATUS_CODES_H
+
+#include <cstdint>
+
+namespace standIn::demo {
+
+enum Status : std::int32_t {
+    Ok = 0,
+    NotInitialised = 10,      // no product file loaded for this library
+    ProductFileUnreadable = 11,
+    ProductFileMalformed = 12,
+    InternalFailure = 19,     // out of memory, no randomness
+    UnknownUser = 20,
+    WrongPassword = 21,
+    UnknownToken = 22,        // never issued, or logged out
+    TokenExpired = 23,
+    UnknownName = 30,         // no resource list for this name
+    UnknownPermissionKey = 31,
+    PermissionTooLong = 32,   // the text does not fit the caller's buffer
+};
+
+}  // namespace standIn::demo
+
+#endif

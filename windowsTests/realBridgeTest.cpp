@@ -382,3 +382,33 @@ TEST(JNIGetPermissionList, EmptyThirdArgumentGivesBackTheEarlierOnesLastFirst) {
                             "ReleaseStringUTFChars first"));
     call.expectEverythingGivenBack();
 }
+
+// The stand-in DLLs run the demo product on Windows too: password hashes
+// through CNG's PBKDF2, tokens from its system RNG.
+TEST(DemoProductOnWindows, WholeSessionThroughTheDll) {
+    BridgeCall call;  // one for the whole session: a new one resets the stand-ins
+    FakeJvm& jvm = call.jvm;
+    const std::string init = std::string("product=") + DEMO_PRODUCT_FILE;
+    ASSERT_EQ(call.dll.zorvaInit(jvm.env(), jvm.receiver(), jvm.string("init", init)), 0);
+
+    EXPECT_EQ(call.dll.authenticate(jvm.env(), jvm.receiver(), jvm.string("user", "demo"),
+                                    jvm.string("password", "demo-password")),
+              0);
+    std::string token;
+    const std::string delivered = "CallVoidMethod setZorvaToken ";
+    for (const std::string& event : jvm.events) {
+        if (event.rfind(delivered, 0) == 0) token = event.substr(delivered.size());
+    }
+    EXPECT_EQ(token.size(), 32u);
+    EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
+    EXPECT_EQ(call.dll.authenticate(jvm.env(), jvm.receiver(), jvm.string("user", "demo"),
+                                    jvm.string("password", "wrong")),
+              21);
+
+    EXPECT_EQ(call.dll.chkToken(jvm.env(), jvm.receiver(), jvm.string("token", token)), 0);
+    EXPECT_EQ(call.dll.logout(jvm.env(), jvm.receiver(), jvm.string("token", token)), 0);
+    EXPECT_EQ(call.dll.chkToken(jvm.env(), jvm.receiver(), jvm.string("token", token)), 22);
+    EXPECT_EQ(call.dll.getAclList(jvm.env(), jvm.receiver(), jvm.string("name", "demo")), 0);
+    EXPECT_THAT(jvm.events, testing::Contains("CallVoidMethod setResource reports,wiki"));
+    call.expectEverythingGivenBack();
+}

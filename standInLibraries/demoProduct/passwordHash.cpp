@@ -1,24 +1,13 @@
 #include "passwordHash.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-
-#include <cstring>
-
 #include "hexText.h"
+#include "keyDerivation.h"
 #include "randomBytes.h"
 
 namespace standIn::demo {
 namespace {
 
 const char scheme[] = "pbkdf2-sha256";
-
-bool derive(const char* password, std::uint32_t iterations, const std::vector<unsigned char>& salt,
-            unsigned char* key) {
-    return PKCS5_PBKDF2_HMAC(password, static_cast<int>(std::strlen(password)), salt.data(),
-                             static_cast<int>(salt.size()), static_cast<int>(iterations), EVP_sha256(),
-                             static_cast<int>(derivedKeyBytes), key) == 1;
-}
 
 bool parseIterations(const std::string& text, std::uint32_t& iterations) {
     if (text.empty() || text.size() > 8 || text[0] == '0') return false;
@@ -63,17 +52,17 @@ bool makePasswordHash(const char* password, std::uint32_t iterations, PasswordHa
     made.salt.resize(saltBytes);
     made.derivedKey.resize(derivedKeyBytes);
     if (!fillRandom(made.salt.data(), made.salt.size())) return false;
-    if (!derive(password, iterations, made.salt, made.derivedKey.data())) return false;
+    if (!deriveKey(password, iterations, made.salt, made.derivedKey.data(), derivedKeyBytes)) return false;
     hash = std::move(made);
     return true;
 }
 
 bool passwordMatches(const char* password, const PasswordHash& hash) {
     unsigned char key[derivedKeyBytes];
-    const bool derived = derive(password, hash.iterations, hash.salt, key);
+    const bool derived = deriveKey(password, hash.iterations, hash.salt, key, derivedKeyBytes);
     const bool same = derived && hash.derivedKey.size() == derivedKeyBytes &&
-                      CRYPTO_memcmp(key, hash.derivedKey.data(), derivedKeyBytes) == 0;
-    OPENSSL_cleanse(key, sizeof key);
+                      sameBytesConstantTime(key, hash.derivedKey.data(), derivedKeyBytes);
+    cleanse(key, sizeof key);
     return same;
 }
 

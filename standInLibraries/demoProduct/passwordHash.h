@@ -1,4 +1,4 @@
-// Salted password hashes: PBKDF2-HMAC-SHA256 (OpenSSL), kept as the text
+// Salted password hashes: PBKDF2-HMAC-SHA256, kept as the text
 //   pbkdf2-sha256$<iterations>$<salt, hex>$<derived key, hex>
 // The iteration count travels with each entry so that it can be raised for
 // new entries without invalidating old ones.

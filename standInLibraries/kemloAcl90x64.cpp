@@ -22,7 +22,7 @@ std::uintptr_t address(const void* pointer) { return reinterpret_cast<std::uintp
 
 int32_t kemloAclInit(char* initParam) {
     ScriptedCall call;
-    call.record(Call{Function::AclInit, {initParam}, {address(initParam)}});
+    if (call.recording()) call.record(Call{Function::AclInit, {initParam}, {address(initParam)}});
     return call.status(Function::AclInit);
 }
 
@@ -34,13 +34,13 @@ int32_t kemloAclGetAclList(char* name, char** list) {
     } else if (status == 0) {
         *list = call.script().hasAclList ? call.handOutAclList(call.script().aclList) : nullptr;
     }
-    call.record(Call{Function::AclGetAclList, {name}, {address(name), address(status == 0 ? *list : nullptr)}});
+    if (call.recording()) call.record(Call{Function::AclGetAclList, {name}, {address(name), address(status == 0 ? *list : nullptr)}});
     return status;
 }
 
 void kemloAclFree(char* list) {
     ScriptedCall call;
-    call.record(Call{Function::AclFree, {}, {address(list)}});
+    if (call.recording()) call.record(Call{Function::AclFree, {}, {address(list)}});
     call.takeBackAclList(list);
 }
 
@@ -56,8 +56,10 @@ int32_t kemloAclGetAcl(char* first, char* second, char* third, char* buffer, int
     const std::size_t written = std::min(text.size(), room);
     std::memcpy(buffer, text.data(), written);
     if (written < room) buffer[written] = '\0';
-    Call entry{Function::AclGetAcl, {first, second, third}, {address(first), address(second), address(third), address(buffer)}};
-    entry.capacity = capacity;
-    call.record(std::move(entry));
+    if (call.recording()) {
+        Call entry{Function::AclGetAcl, {first, second, third}, {address(first), address(second), address(third), address(buffer)}};
+        entry.capacity = capacity;
+        call.record(std::move(entry));
+    }
     return status;
 }

@@ -1,0 +1,38 @@
+package com.brivane.kalmora.benchmark;
+
+import java.util.Arrays;
+
+/** Figures from the rounds of one measurement: median and the range around it. */
+final class Samples {
+    private final double[] values;
+    private int count;
+
+    Samples(int rounds) {
+        values = new double[rounds];
+    }
+
+    void add(double value) {
+        values[count++] = value;
+    }
+
+    double median() {
+        double[] sorted = sorted();
+        int middle = sorted.length / 2;
+        return sorted.length % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+    }
+
+    double min() {
+        return sorted()[0];
+    }
+
+    double max() {
+        double[] sorted = sorted();
+        return sorted[sorted.length - 1];
+    }
+
+    private double[] sorted() {
+        double[] sorted = Arrays.copyOf(values, count);
+        Arrays.sort(sorted);
+        return sorted;
+    }
+}

@@ -22,7 +22,8 @@ import java.util.Set;
  * binding named with --require could not be loaded.
  *
  * <p>Options: --calls N (per round and variant), --rounds N, --warmup N (calls per variant),
- * --memory-calls N, --thread-calls N (per thread and round), --require name,name.
+ * --memory-calls N, --thread-calls N (per thread and round), --require name,name; --profile binding/method
+ * (for example bridge/JNIChkToken) runs only that variant's rounds, for a profiler to watch.
  */
 public final class CallCostBenchmark {
     private static final int[] THREAD_COUNTS = {1, 2, 4, 8};
@@ -39,6 +40,7 @@ public final class CallCostBenchmark {
     private int memoryCalls = 100_000;
     private int threadCalls = 1_000_000;
     private final Set<String> required = new HashSet<>();
+    private String profiled;
 
     private final Inputs in = new Inputs();
     private final List<Binding> bindings = new ArrayList<>();
@@ -78,6 +80,7 @@ public final class CallCostBenchmark {
                 case "--memory-calls" -> memoryCalls = Integer.parseInt(value);
                 case "--thread-calls" -> threadCalls = Integer.parseInt(value);
                 case "--require" -> required.addAll(List.of(value.split(",")));
+                case "--profile" -> profiled = value;
                 default -> throw new IllegalArgumentException("unknown option " + args[i]);
             }
         }
@@ -95,8 +98,13 @@ public final class CallCostBenchmark {
         for (Binding binding : bindings) {
             binding.setInputs(in);
             binding.freshReceiver();
-            for (Variant variant : binding.variants()) measured.add(new Measured(binding, variant, rounds));
+            for (Variant variant : binding.variants()) {
+                if (profiled == null || profiled.equals(binding.name() + "/" + variant.method())) {
+                    measured.add(new Measured(binding, variant, rounds));
+                }
+            }
         }
+        if (profiled != null) return profile();
 
         double loadBefore = ManagementFactory.getOperatingSystemMXBean().getSystemLoadAverage();
         warmUp();
@@ -104,7 +112,7 @@ public final class CallCostBenchmark {
         measureMemory();
         ThreadScaling scaling = new ThreadScaling(in.token);
         scaling.warmUp(warmupCalls);
-        Map<Integer, Samples> rates = measureThreads(scaling);
+        Map<Integer, Samples[]> rates = measureThreads(scaling);
         double loadAfter = ManagementFactory.getOperatingSystemMXBean().getSystemLoadAverage();
 
         printMachine(loadBefore, loadAfter);
@@ -116,6 +124,14 @@ public final class CallCostBenchmark {
         for (String failure : failures) System.out.println("FAILED: " + failure);
         System.out.printf("%n%d rows measured, %d bindings missing, %d failures%n",
             measured.size(), missing.size(), failures.size());
+        return failures.isEmpty() ? 0 : 1;
+    }
+
+    private int profile() throws Throwable {
+        if (measured.isEmpty()) throw new IllegalArgumentException("no variant " + profiled + " to profile");
+        warmUp();
+        measureRounds();
+        System.out.printf("%s: %s ns per call%n", profiled, nanos(measured.get(0)));
         return failures.isEmpty() ? 0 : 1;
     }
 
@@ -187,11 +203,15 @@ public final class CallCostBenchmark {
         }
     }
 
-    private Map<Integer, Samples> measureThreads(ThreadScaling scaling) throws InterruptedException {
-        Map<Integer, Samples> rates = new LinkedHashMap<>();
-        for (int threads : THREAD_COUNTS) rates.put(threads, new Samples(rounds));
+    /** Calls per second of the check, then of the empty method, by thread count. */
+    private Map<Integer, Samples[]> measureThreads(ThreadScaling scaling) throws InterruptedException {
+        Map<Integer, Samples[]> rates = new LinkedHashMap<>();
+        for (int threads : THREAD_COUNTS) rates.put(threads, new Samples[] {new Samples(rounds), new Samples(rounds)});
         for (int round = 0; round < rounds; round++) {
-            for (int threads : THREAD_COUNTS) rates.get(threads).add(scaling.callsPerSecond(threads, threadCalls));
+            for (int threads : THREAD_COUNTS) {
+                rates.get(threads)[0].add(scaling.callsPerSecond(threads, threadCalls, false));
+                rates.get(threads)[1].add(scaling.callsPerSecond(threads, threadCalls, true));
+            }
         }
         return rates;
     }
@@ -301,22 +321,27 @@ public final class CallCostBenchmark {
         return String.format("%.1f / %.1f", m.javaBytesPerCall, m.nativeBytesPerCall);
     }
 
-    private void printThreads(Map<Integer, Samples> rates) {
-        double single = rates.get(1).median();
+    private void printThreads(Map<Integer, Samples[]> rates) {
+        Samples[] single = rates.get(1);
         System.out.println();
-        System.out.printf("JNIChkToken on several threads (%d rounds of %,d calls per thread; %d processors)%n%n",
-            rounds, threadCalls, Runtime.getRuntime().availableProcessors());
-        System.out.println("| threads | calls/s, median (min–max) | over 1 thread |");
-        System.out.println("|---|---|---|");
-        rates.forEach((threads, s) -> System.out.printf("| %d | %,.0f (%,.0f–%,.0f) | %.2fx |%n", threads, s.median(),
-            s.min(), s.max(), s.median() / single));
+        System.out.printf("On several threads (%d rounds of %,d calls per thread; %d processors): calls/s of all"
+            + " threads, median (min–max), and over 1 thread%n%n", rounds, threadCalls,
+            Runtime.getRuntime().availableProcessors());
+        System.out.println("| threads | JNIChkToken | over 1 thread | empty JNI method | over 1 thread |");
+        System.out.println("|---|---|---|---|---|");
+        rates.forEach((threads, s) -> System.out.printf("| %d | %s | %.2fx | %s | %.2fx |%n", threads, rate(s[0]),
+            s[0].median() / single[0].median(), rate(s[1]), s[1].median() / single[1].median()));
     }
 
-    private void printTargets(Map<Integer, Samples> rates) {
+    private static String rate(Samples s) {
+        return String.format("%,.0f (%,.0f–%,.0f)", s.median(), s.min(), s.max());
+    }
+
+    private void printTargets(Map<Integer, Samples[]> rates) {
         Measured check = find("bridge", "JNIChkToken");
         Measured floor = find("floor", FloorBinding.DESIGN_FLOOR);
         double checkOverFloor = check.nanosPerCall.median() / floor.nanosPerCall.median();
-        double scaling = rates.get(8).median() / rates.get(1).median();
+        double scaling = rates.get(8)[0].median() / rates.get(1)[0].median();
         double worstNative = 0;
         for (Measured m : measured) {
             if (m.binding.name().equals("bridge")) worstNative = Math.max(worstNative, Math.abs(m.nativeBytesPerCall));

@@ -3,11 +3,15 @@ package com.brivane.kalmora.benchmark;
 import com.brivane.kalmora.Ostrevo.Base.User.PelnarZorvaAuth;
 import java.util.concurrent.CountDownLatch;
 
-/** The bridge's check on several threads at once, each with its own instance and token. */
+/**
+ * The bridge's check on several threads at once, each with its own instance and token; and the empty JNI
+ * method the same way, which shows how far the machine itself lets calls scale.
+ */
 final class ThreadScaling {
     /** One thread's share: the same loop on its own receiver and string. */
     static final class Worker {
         private PelnarZorvaAuth auth = new PelnarZorvaAuth();
+        private FloorCalls floor = new FloorCalls();
         private String token;
 
         Worker(String token) {
@@ -18,6 +22,16 @@ final class ThreadScaling {
             long s = 0;
             for (int i = 0; i < calls; i++) s += auth.JNIChkToken(token);
             return s;
+        }
+
+        long empties(int calls) {
+            long s = 0;
+            for (int i = 0; i < calls; i++) s += floor.empty();
+            return s;
+        }
+
+        long run(boolean emptyOnly, int calls) {
+            return emptyOnly ? empties(calls) : checks(calls);
         }
     }
 
@@ -31,11 +45,12 @@ final class ThreadScaling {
         Worker worker = new Worker(token);
         for (int done = 0; done < calls; done += 10_000) {
             requireSuccess(worker.checks(10_000));
+            requireSuccess(worker.empties(10_000));
         }
     }
 
     /** Calls per second of all threads together, from the common start to the last thread's end. */
-    double callsPerSecond(int threads, int callsPerThread) throws InterruptedException {
+    double callsPerSecond(int threads, int callsPerThread, boolean emptyOnly) throws InterruptedException {
         CountDownLatch start = new CountDownLatch(1);
         long[] ends = new long[threads];
         long[] sums = new long[threads];
@@ -50,7 +65,7 @@ final class ThreadScaling {
                     Thread.currentThread().interrupt();
                     return;
                 }
-                sums[index] = worker.checks(callsPerThread);
+                sums[index] = worker.run(emptyOnly, callsPerThread);
                 ends[index] = System.nanoTime();
             });
             running[t].start();
@@ -68,6 +83,6 @@ final class ThreadScaling {
     }
 
     private static void requireSuccess(long statuses) {
-        if (statuses != 0) throw new IllegalStateException("JNIChkToken reported statuses summing to " + statuses);
+        if (statuses != 0) throw new IllegalStateException("calls on threads reported statuses summing to " + statuses);
     }
 }

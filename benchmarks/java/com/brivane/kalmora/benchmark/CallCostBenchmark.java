@@ -210,7 +210,9 @@ public final class CallCostBenchmark {
         for (int round = 0; round < rounds; round++) {
             for (int threads : THREAD_COUNTS) {
                 rates.get(threads)[0].add(scaling.callsPerSecond(threads, threadCalls, false));
-                rates.get(threads)[1].add(scaling.callsPerSecond(threads, threadCalls, true));
+                // The empty method is over twenty times quicker: more calls keep its threads' start-up skew
+                // small against the run.
+                rates.get(threads)[1].add(scaling.callsPerSecond(threads, threadCalls * 20, true));
             }
         }
         return rates;
@@ -324,8 +326,8 @@ public final class CallCostBenchmark {
     private void printThreads(Map<Integer, Samples[]> rates) {
         Samples[] single = rates.get(1);
         System.out.println();
-        System.out.printf("On several threads (%d rounds of %,d calls per thread; %d processors): calls/s of all"
-            + " threads, median (min–max), and over 1 thread%n%n", rounds, threadCalls,
+        System.out.printf("On several threads (%d rounds of %,d checks or %,d empty calls per thread; %d processors):"
+            + " calls/s of all threads, median (min–max), and over 1 thread%n%n", rounds, threadCalls, threadCalls * 20,
             Runtime.getRuntime().availableProcessors());
         System.out.println("| threads | JNIChkToken | over 1 thread | empty JNI method | over 1 thread |");
         System.out.println("|---|---|---|---|---|");

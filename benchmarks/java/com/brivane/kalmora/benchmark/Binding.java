@@ -17,6 +17,10 @@ public abstract class Binding {
     /** Starts a round: later calls deliver to the returned instance, which the harness then inspects. */
     public abstract PelnarZorvaAuth freshReceiver();
 
-    /** In the order of the bound class's native methods. */
+    /**
+     * In the order of the bound class's native methods. Each binding writes its loops out itself, though they
+     * look alike: a loop shared by two bindings is compiled once for both, so that each pays for a type check
+     * of the other and neither is measured alone.
+     */
     public abstract List<Variant> variants();
 }

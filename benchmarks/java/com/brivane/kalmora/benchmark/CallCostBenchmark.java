@@ -284,8 +284,14 @@ public final class CallCostBenchmark {
         for (Measured m : measured) {
             if (m.binding.name().equals("floor")) System.out.printf("| %s | %s |%n", m.variant.method(), nanos(m));
         }
-        Measured check = find("bridge", "JNIChkToken");
-        System.out.printf("%nJNIChkToken over the design floor: %s%n", ratio(check, find("floor", FloorBinding.DESIGN_FLOOR)));
+        Samples paired = checkOverDesignFloor();
+        System.out.printf("%nJNIChkToken over the design floor: %s of the medians; round by round %.2fx (%.2f–%.2f)%n",
+            ratio(find("bridge", "JNIChkToken"), find("floor", FloorBinding.DESIGN_FLOOR)), paired.median(),
+            paired.min(), paired.max());
+    }
+
+    private Samples checkOverDesignFloor() {
+        return find("bridge", "JNIChkToken").nanosPerCall.over(find("floor", FloorBinding.DESIGN_FLOOR).nanosPerCall);
     }
 
     private void printMethods() {
@@ -340,9 +346,7 @@ public final class CallCostBenchmark {
     }
 
     private void printTargets(Map<Integer, Samples[]> rates) {
-        Measured check = find("bridge", "JNIChkToken");
-        Measured floor = find("floor", FloorBinding.DESIGN_FLOOR);
-        double checkOverFloor = check.nanosPerCall.median() / floor.nanosPerCall.median();
+        double checkOverFloor = checkOverDesignFloor().median();
         double scaling = rates.get(8)[0].median() / rates.get(1)[0].median();
         double worstNative = 0;
         for (Measured m : measured) {
@@ -351,7 +355,7 @@ public final class CallCostBenchmark {
         System.out.println();
         System.out.println("| target | measured | met |");
         System.out.println("|---|---|---|");
-        target("JNIChkToken within 1.05x of the design floor", String.format("%.2fx", checkOverFloor), checkOverFloor <= 1.05);
+        target("JNIChkToken within 1.05x of the design floor (round by round)", String.format("%.2fx", checkOverFloor), checkOverFloor <= 1.05);
         double slowestJna = Double.MAX_VALUE;
         for (Measured bridge : measured) {
             Measured jna = find("JNA", bridge.variant.method());

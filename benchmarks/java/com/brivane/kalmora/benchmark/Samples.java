@@ -15,6 +15,13 @@ final class Samples {
         values[count++] = value;
     }
 
+    /** Round by round, this over that: both ran in the same round, so a disturbed round disturbs both. */
+    Samples over(Samples that) {
+        Samples ratios = new Samples(count);
+        for (int i = 0; i < count; i++) ratios.add(values[i] / that.values[i]);
+        return ratios;
+    }
+
     double median() {
         double[] sorted = sorted();
         int middle = sorted.length / 2;

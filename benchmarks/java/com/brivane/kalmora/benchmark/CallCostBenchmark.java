@@ -22,8 +22,8 @@ import java.util.Set;
  * binding named with --require could not be loaded.
  *
  * <p>Options: --calls N (per round and variant), --rounds N, --warmup N (calls per variant),
- * --memory-calls N, --thread-calls N (per thread and round), --require name,name; --profile binding/method
- * (for example bridge/JNIChkToken) runs only that variant's rounds, for a profiler to watch.
+ * --memory-calls N, --thread-calls N (per thread and round), --require name,name; --profile binding/method+...
+ * (for example bridge/JNIChkToken) runs only those variants' rounds, for a profiler to watch.
  */
 public final class CallCostBenchmark {
     private static final int[] THREAD_COUNTS = {1, 2, 4, 8};
@@ -40,7 +40,7 @@ public final class CallCostBenchmark {
     private int memoryCalls = 100_000;
     private int threadCalls = 1_000_000;
     private final Set<String> required = new HashSet<>();
-    private String profiled;
+    private final Set<String> profiled = new HashSet<>();
 
     private final Inputs in = new Inputs();
     private final List<Binding> bindings = new ArrayList<>();
@@ -80,7 +80,7 @@ public final class CallCostBenchmark {
                 case "--memory-calls" -> memoryCalls = Integer.parseInt(value);
                 case "--thread-calls" -> threadCalls = Integer.parseInt(value);
                 case "--require" -> required.addAll(List.of(value.split(",")));
-                case "--profile" -> profiled = value;
+                case "--profile" -> profiled.addAll(List.of(value.split("\\+")));
                 default -> throw new IllegalArgumentException("unknown option " + args[i]);
             }
         }
@@ -99,12 +99,12 @@ public final class CallCostBenchmark {
             binding.setInputs(in);
             binding.freshReceiver();
             for (Variant variant : binding.variants()) {
-                if (profiled == null || profiled.equals(binding.name() + "/" + variant.method())) {
+                if (profiled.isEmpty() || profiled.contains(binding.name() + "/" + variant.method())) {
                     measured.add(new Measured(binding, variant, rounds));
                 }
             }
         }
-        if (profiled != null) return profile();
+        if (!profiled.isEmpty()) return profile();
 
         double loadBefore = ManagementFactory.getOperatingSystemMXBean().getSystemLoadAverage();
         warmUp();
@@ -131,7 +131,9 @@ public final class CallCostBenchmark {
         if (measured.isEmpty()) throw new IllegalArgumentException("no variant " + profiled + " to profile");
         warmUp();
         measureRounds();
-        System.out.printf("%s: %s ns per call%n", profiled, nanos(measured.get(0)));
+        for (Measured m : measured) {
+            System.out.printf("%s/%s: %s ns per call%n", m.binding.name(), m.variant.method(), nanos(m));
+        }
         return failures.isEmpty() ? 0 : 1;
     }
 
@@ -284,10 +286,12 @@ public final class CallCostBenchmark {
         for (Measured m : measured) {
             if (m.binding.name().equals("floor")) System.out.printf("| %s | %s |%n", m.variant.method(), nanos(m));
         }
-        Samples paired = checkOverDesignFloor();
-        System.out.printf("%nJNIChkToken over the design floor: %s of the medians; round by round %.2fx (%.2f–%.2f)%n",
-            ratio(find("bridge", "JNIChkToken"), find("floor", FloorBinding.DESIGN_FLOOR)), paired.median(),
-            paired.min(), paired.max());
+        Samples check = find("bridge", "JNIChkToken").nanosPerCall;
+        Samples floor = find("floor", FloorBinding.DESIGN_FLOOR).nanosPerCall;
+        Samples paired = check.over(floor);
+        System.out.printf("%nJNIChkToken over the design floor: %.2fx of the medians, %.2fx of the quickest rounds;"
+            + " round by round %.2fx (%.2f–%.2f)%n", check.median() / floor.median(), check.min() / floor.min(),
+            paired.median(), paired.min(), paired.max());
     }
 
     private Samples checkOverDesignFloor() {

@@ -21,7 +21,8 @@ import java.util.Set;
  * with their recording off. Prints Markdown tables; exits 1 when a call did not do what it should, or when a
  * binding named with --require could not be loaded.
  *
- * <p>Options: --calls N (per round and variant), --rounds N, --warmup N (calls per variant),
+ * <p>Options: --calls N (per round and variant), --rounds N, --warmup N (calls per variant, at the least),
+ * --warmup-ms N (milliseconds per variant, at the least),
  * --memory-calls N, --thread-calls N (per thread and round), --require name,name; --profile binding/method+...
  * (for example bridge/JNIChkToken) runs only those variants' rounds, for a profiler to watch.
  */
@@ -37,6 +38,7 @@ public final class CallCostBenchmark {
     private int calls = 1_000_000;
     private int rounds = 7;
     private int warmupCalls = 300_000;
+    private int warmupMillis = 300;
     private int memoryCalls = 100_000;
     private int threadCalls = 1_000_000;
     private final Set<String> required = new HashSet<>();
@@ -77,6 +79,7 @@ public final class CallCostBenchmark {
                 case "--calls" -> calls = Integer.parseInt(value);
                 case "--rounds" -> rounds = Integer.parseInt(value);
                 case "--warmup" -> warmupCalls = Integer.parseInt(value);
+                case "--warmup-ms" -> warmupMillis = Integer.parseInt(value);
                 case "--memory-calls" -> memoryCalls = Integer.parseInt(value);
                 case "--thread-calls" -> threadCalls = Integer.parseInt(value);
                 case "--require" -> required.addAll(List.of(value.split(",")));
@@ -132,7 +135,8 @@ public final class CallCostBenchmark {
         warmUp();
         measureRounds();
         for (Measured m : measured) {
-            System.out.printf("%s/%s: %s ns per call%n", m.binding.name(), m.variant.method(), nanos(m));
+            System.out.printf("%s/%s: %s ns per call; rounds: %s%n", m.binding.name(), m.variant.method(), nanos(m),
+                m.nanosPerCall.inOrder());
         }
         return failures.isEmpty() ? 0 : 1;
     }
@@ -161,25 +165,32 @@ public final class CallCostBenchmark {
         }
     }
 
+    /** Compiled after a few thousand calls; but only after a while do the first rounds run as quick as later ones. */
     private void warmUp() throws Throwable {
         int chunk = Math.max(1, Math.min(10_000, warmupCalls));
         for (Measured m : measured) {
-            for (int done = 0; done < warmupCalls; done += chunk) consume(m, m.variant.loop().run(chunk));
+            long until = System.nanoTime() + warmupMillis * 1_000_000L;
+            for (int done = 0; done < warmupCalls || System.nanoTime() < until; done += chunk) {
+                consume(m, m.variant.loop().run(chunk));
+            }
         }
     }
 
-    /** Every variant once per round, starting one further on each round; receivers checked after each round. */
+    /**
+     * Every variant once per round, starting one further on each round; receivers checked after each round. The
+     * first round is not kept: it still runs slow (the heap and the C heap settle).
+     */
     private void measureRounds() throws Throwable {
-        for (int round = 0; round < rounds; round++) {
+        for (int round = -1; round < rounds; round++) {
             Map<Binding, PelnarZorvaAuth> receivers = new LinkedHashMap<>();
             for (Binding binding : bindings) receivers.put(binding, binding.freshReceiver());
             for (int k = 0; k < measured.size(); k++) {
-                Measured m = measured.get((k + round) % measured.size());
+                Measured m = measured.get((k + Math.max(round, 0)) % measured.size());
                 long begin = System.nanoTime();
                 long statuses = m.variant.loop().run(calls);
                 long end = System.nanoTime();
                 consume(m, statuses);
-                m.nanosPerCall.add((end - begin) / (double) calls);
+                if (round >= 0) m.nanosPerCall.add((end - begin) / (double) calls);
             }
             receivers.forEach(this::checkDeliveries);
         }
@@ -260,8 +271,8 @@ public final class CallCostBenchmark {
             Runtime.getRuntime().availableProcessors(), cpuModel(), loadBefore, loadAfter);
         System.out.printf("- JVM: %s %s (%s)%n", System.getProperty("java.vm.name"),
             System.getProperty("java.runtime.version"), System.getProperty("java.vendor"));
-        System.out.printf("- %d rounds of %,d calls per variant, interleaved; warm-up %,d calls per variant%n",
-            rounds, calls, warmupCalls);
+        System.out.printf("- %d rounds of %,d calls per variant, interleaved, after a warm-up of at least %,d calls"
+            + " and %d ms per variant and one round not kept%n", rounds, calls, warmupCalls, warmupMillis);
         System.out.println("- ns per call: median (min–max over the rounds)");
         for (Map.Entry<String, String> entry : missing.entrySet()) {
             System.out.println("- " + entry.getKey() + " rows missing: " + entry.getValue());

@@ -22,6 +22,13 @@ final class Samples {
         return ratios;
     }
 
+    /** The rounds in the order they ran. */
+    String inOrder() {
+        StringBuilder text = new StringBuilder();
+        for (int i = 0; i < count; i++) text.append(i == 0 ? "" : " ").append(String.format("%.1f", values[i]));
+        return text.toString();
+    }
+
     double median() {
         double[] sorted = sorted();
         int middle = sorted.length / 2;

@@ -57,6 +57,7 @@ public final class CallCostBenchmark {
         final Samples nanosPerCall;
         double javaBytesPerCall;
         double nativeBytesPerCall;
+        boolean failed;
 
         Measured(Binding binding, Variant variant, int rounds) {
             this.binding = binding;
@@ -233,7 +234,10 @@ public final class CallCostBenchmark {
 
     private void consume(Measured m, long statuses) {
         sink += statuses;
-        if (statuses != 0) failures.add(m.binding.name() + " " + m.variant.method() + ": statuses summed to " + statuses);
+        if (statuses != 0 && !m.failed) {
+            m.failed = true;
+            failures.add(m.binding.name() + " " + m.variant.method() + ": statuses summed to " + statuses);
+        }
     }
 
     private void checkDeliveries(Binding binding, PelnarZorvaAuth receiver) {

@@ -46,7 +46,7 @@ int32_t kemloAclInit(char* initParam) {
     if (demo::namesProductFile(initParam)) return demo::initAccessControl(initParam);
     demo::leaveProductMode();
     ScriptedCall call;
-    call.record(Call{Function::AclInit, {initParam}, {address(initParam)}});
+    if (call.recording()) call.record(Call{Function::AclInit, {initParam}, {address(initParam)}});
     return call.status(Function::AclInit);
 }
 
@@ -59,7 +59,7 @@ int32_t kemloAclGetAclList(char* name, char** list) {
     } else if (status == 0) {
         *list = call.script().hasAclList ? call.handOutAclList(call.script().aclList) : nullptr;
     }
-    call.record(Call{Function::AclGetAclList, {name}, {address(name), address(status == 0 ? *list : nullptr)}});
+    if (call.recording()) call.record(Call{Function::AclGetAclList, {name}, {address(name), address(status == 0 ? *list : nullptr)}});
     return status;
 }
 
@@ -69,7 +69,7 @@ void kemloAclFree(char* list) {
         call.takeBackAclList(list);
         return;
     }
-    call.record(Call{Function::AclFree, {}, {address(list)}});
+    if (call.recording()) call.record(Call{Function::AclFree, {}, {address(list)}});
     call.takeBackAclList(list);
 }
 
@@ -86,8 +86,10 @@ int32_t kemloAclGetAcl(char* first, char* second, char* third, char* buffer, int
     const std::size_t written = std::min(text.size(), room);
     std::memcpy(buffer, text.data(), written);
     if (written < room) buffer[written] = '\0';
-    Call entry{Function::AclGetAcl, {first, second, third}, {address(first), address(second), address(third), address(buffer)}};
-    entry.capacity = capacity;
-    call.record(std::move(entry));
+    if (call.recording()) {
+        Call entry{Function::AclGetAcl, {first, second, third}, {address(first), address(second), address(third), address(buffer)}};
+        entry.capacity = capacity;
+        call.record(std::move(entry));
+    }
     return status;
 }

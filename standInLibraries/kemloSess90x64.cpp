@@ -23,7 +23,7 @@ std::uintptr_t address(const void* pointer) { return reinterpret_cast<std::uintp
 void oneStringCall(Function function, char* text, int32_t* status) {
     ScriptedCall call;
     *status = call.status(function);
-    call.record(Call{function, {text}, {address(text)}});
+    if (call.recording()) call.record(Call{function, {text}, {address(text)}});
 }
 
 char* productLogin(const char* user, const char* password, int32_t* status) {
@@ -53,7 +53,7 @@ int32_t kemloSessGetSrvVersion(int32_t* status) {
     }
     ScriptedCall call;
     *status = call.status(Function::SessGetSrvVersion);
-    call.record(Call{Function::SessGetSrvVersion, {}, {}});
+    if (call.recording()) call.record(Call{Function::SessGetSrvVersion, {}, {}});
     return call.script().version;
 }
 
@@ -67,7 +67,7 @@ char* kemloSessLogin(char* user, char* password, int32_t* status) {
     } else if (*status == 0 && call.script().hasToken) {
         token = call.handOutToken(call.script().token);
     }
-    call.record(Call{Function::SessLogin, {user, password}, {address(user), address(password), address(token)}});
+    if (call.recording()) call.record(Call{Function::SessLogin, {user, password}, {address(user), address(password), address(token)}});
     return token;
 }
 
@@ -79,7 +79,7 @@ void kemloSessFreeToken(char* token, int32_t* status) {
     }
     *status = call.status(Function::SessFreeToken);
     // Logged by address only: it may not be a pointer this library handed out.
-    call.record(Call{Function::SessFreeToken, {}, {address(token)}});
+    if (call.recording()) call.record(Call{Function::SessFreeToken, {}, {address(token)}});
     call.takeBackToken(token);
 }
 

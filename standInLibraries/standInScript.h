@@ -94,6 +94,9 @@ public:
 
     const Script& script() const;
     std::int32_t status(Function function) const;
+    // Off while measuring: the libraries then skip building log entries,
+    // whose string copies would cost more than the call itself.
+    bool recording() const { return recording_; }
     void record(Call call);
     // Texts handed out are fresh heap copies, counted until taken back.
     char* handOutToken(const std::string& text);

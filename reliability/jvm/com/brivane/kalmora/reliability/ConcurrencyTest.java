@@ -80,7 +80,26 @@ class ConcurrencyTest {
         StandInLibraries.reset();
     }
 
-    /** Calls all seven methods in rounds until the time is up; returns the number of calls made. */
+    /** One call and what it must deliver (null: nothing), made from a thread's own text of the round. */
+    record Step(String method, java.util.function.ToIntFunction<PelnarZorvaAuth> call, String delivery) {}
+
+    private static List<Step> sevenSteps(String own) {
+        String token = "token-for-user-" + own;
+        return List.of(
+                new Step("JNIZorvaInit", a -> a.JNIZorvaInit("init-" + own), null),
+                new Step("JNIGetVersion", PelnarZorvaAuth::JNIGetVersion, "version 900"),
+                new Step("JNIAuthenticate", a -> a.JNIAuthenticate("user-" + own, "secret-" + own), token),
+                new Step("JNIChkToken", a -> a.JNIChkToken(token), null),
+                new Step("JNILogout", a -> a.JNILogout(token), null),
+                new Step("JNIGetAclList", a -> a.JNIGetAclList("name-" + own), "list-for-name-" + own),
+                new Step("JNIGetPermissionList", a -> a.JNIGetPermissionList("a-" + own, "b-" + own, "c"),
+                        "a-" + own + "/b-" + own + "/c"));
+    }
+
+    /**
+     * Calls all seven methods in rounds until the time is up, each round starting at another method so that
+     * the threads mix them; returns the number of calls made.
+     */
     private static long mixAllMethods(int thread, Queue<String> wrong) {
         RecordingAuth auth = new RecordingAuth();
         List<String> expected = new ArrayList<>();
@@ -88,17 +107,14 @@ class ConcurrencyTest {
         int round = 0;
         for (; round < MAX_ROUNDS && System.nanoTime() < deadline; round++) {
             String own = "t" + thread + "r" + round + "\u00e9";
-            expectStatus(wrong, own, "JNIZorvaInit", auth.JNIZorvaInit("init-" + own));
-            expectStatus(wrong, own, "JNIGetVersion", auth.JNIGetVersion());
-            expected.add("version 900");
-            expectStatus(wrong, own, "JNIAuthenticate", auth.JNIAuthenticate("user-" + own, "secret-" + own));
-            expected.add("token-for-user-" + own);
-            expectStatus(wrong, own, "JNIChkToken", auth.JNIChkToken("token-for-user-" + own));
-            expectStatus(wrong, own, "JNILogout", auth.JNILogout("token-for-user-" + own));
-            expectStatus(wrong, own, "JNIGetAclList", auth.JNIGetAclList("name-" + own));
-            expected.add("list-for-name-" + own);
-            expectStatus(wrong, own, "JNIGetPermissionList", auth.JNIGetPermissionList("a-" + own, "b-" + own, "c"));
-            expected.add("a-" + own + "/b-" + own + "/c");
+            List<Step> steps = sevenSteps(own);
+            for (int i = 0; i < steps.size(); i++) {
+                Step step = steps.get((thread + round + i) % steps.size());
+                expectStatus(wrong, own, step.method(), step.call().applyAsInt(auth));
+                if (step.delivery() != null) {
+                    expected.add(step.delivery());
+                }
+            }
         }
         if (!auth.delivered.equals(expected)) {
             wrong.add("thread " + thread + " got deliveries that were not its own");

@@ -10,6 +10,7 @@ import java.util.Queue;
 import java.util.concurrent.ConcurrentLinkedQueue;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.atomic.AtomicLong;
+import java.util.function.ToIntFunction;
 import org.junit.jupiter.api.Test;
 
 /**
@@ -21,31 +22,6 @@ class ConcurrencyTest {
     static final long SECONDS = Long.getLong("reliability.concurrencySeconds", 3);
     // Recording keeps a log entry per library call; the cap bounds its memory.
     static final int MAX_ROUNDS = Integer.getInteger("reliability.concurrencyRounds", 400);
-
-    /** Keeps every delivery, so a thread can tell that it got exactly its own texts and nothing else. */
-    static final class RecordingAuth extends PelnarZorvaAuth {
-        final List<String> delivered = new ArrayList<>();
-
-        @Override
-        protected void setVersion(int version) {
-            delivered.add("version " + version);
-        }
-
-        @Override
-        protected void setZorvaToken(String token) {
-            delivered.add(token);
-        }
-
-        @Override
-        protected void setResource(String resource) {
-            delivered.add(resource);
-        }
-
-        @Override
-        protected void setPermission(String permission) {
-            delivered.add(permission);
-        }
-    }
 
     @Test
     void threadsMixingAllMethodsGetOnlyTheirOwnResults() throws InterruptedException {
@@ -81,7 +57,7 @@ class ConcurrencyTest {
     }
 
     /** One call and what it must deliver (null: nothing), made from a thread's own text of the round. */
-    record Step(String method, java.util.function.ToIntFunction<PelnarZorvaAuth> call, String delivery) {}
+    record Step(String method, ToIntFunction<PelnarZorvaAuth> call, String delivery) {}
 
     private static List<Step> sevenSteps(String own) {
         String token = "token-for-user-" + own;

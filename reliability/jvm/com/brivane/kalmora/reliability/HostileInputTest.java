@@ -123,25 +123,6 @@ class HostileInputTest {
             bytes(0xfe, 0xfe, 0x41));
     static final int VALID_LIBRARY_TEXTS = 3;
 
-    static final class KeepingAuth extends PelnarZorvaAuth {
-        final List<String> delivered = new ArrayList<>();
-
-        @Override
-        protected void setZorvaToken(String token) {
-            delivered.add(token);
-        }
-
-        @Override
-        protected void setResource(String resource) {
-            delivered.add(resource);
-        }
-
-        @Override
-        protected void setPermission(String permission) {
-            delivered.add(permission);
-        }
-    }
-
     static Stream<Arguments> libraryTexts() {
         List<Arguments> cases = new ArrayList<>();
         for (int i = 0; i < LIBRARY_TEXTS.size(); i++) {
@@ -163,7 +144,7 @@ class HostileInputTest {
         StandInLibraries.setToken(text);
         StandInLibraries.setAclList(text);
         StandInLibraries.setPermission(nulTerminated(text));
-        KeepingAuth keeping = new KeepingAuth();
+        RecordingAuth keeping = new RecordingAuth();
 
         int status = switch (method) {
             case "JNIAuthenticate" -> keeping.JNIAuthenticate("u", "p");

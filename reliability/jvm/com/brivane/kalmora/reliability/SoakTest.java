@@ -14,9 +14,10 @@ import org.junit.jupiter.api.Test;
 
 /**
  * Millions of calls across the seven methods with the stand-ins keeping no log: the native heap in use must
- * not grow with the number of calls. The JVM's own allocations (compiler, GC, class data) move the figure by
- * a few hundred KiB either way, which is the noise bound below; a leak of the smallest heap block (32 bytes)
- * in just one of the seven methods grows it by more than 4 bytes a call.
+ * not grow with the number of calls. After warm-up the JVM's own allocations (compiler, GC, class data) still
+ * move the figure by a few KiB; the bound, 1 MiB over the whole run, leaves room for a late compilation, while a
+ * leak of the smallest heap block (32 bytes) in just one of the seven methods grows it by 4.5 MiB in a million
+ * calls. RSS is printed as well but not bounded: code cache and GC structures move it by hundreds of KiB.
  */
 class SoakTest {
     static final long CALLS = Long.getLong("reliability.soakCalls", 1_000_000);

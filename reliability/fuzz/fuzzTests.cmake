@@ -6,6 +6,9 @@ if(NOT RELIABILITY_CLANG_CXX)
   message(FATAL_ERROR "clang++ not found: install clang-14 and libclang-rt-14-dev")
 endif()
 
+# Reports name functions and lines when LLVM's symbolizer is there.
+find_program(RELIABILITY_LLVM_SYMBOLIZER NAMES llvm-symbolizer-14 llvm-symbolizer)
+
 set(fuzzBinaryDir ${CMAKE_BINARY_DIR}/fuzz)
 set(fuzzIncludeDirs "${PELNAR_JNI_INCLUDE_DIRS};$<TARGET_PROPERTY:pelnarZorvaAuthNativeHeaders,INTERFACE_INCLUDE_DIRECTORIES>")
 add_test(NAME fuzzerBuild
@@ -22,6 +25,9 @@ function(add_fuzz_run name seconds)
             -rss_limit_mb=2048 -timeout=30 ${fuzzBinaryDir}/corpus ${CMAKE_CURRENT_LIST_DIR}/seeds)
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED fuzzer LABELS "reliability;fuzz;${ARGN}"
     TIMEOUT ${timeout})
+  if(RELIABILITY_LLVM_SYMBOLIZER)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT ASAN_SYMBOLIZER_PATH=${RELIABILITY_LLVM_SYMBOLIZER})
+  endif()
 endfunction()
 
 add_fuzz_run(fuzzCallFrame 60)

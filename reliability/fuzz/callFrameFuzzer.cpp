@@ -85,7 +85,7 @@ Argument argument(FuzzedDataProvider& input, int index) {
         for (std::size_t i = 0; i < copies && huge.size() < LARGEST_ARGUMENT; ++i) huge += a.bytes;
         a.bytes = huge;
     }
-    a.fate = static_cast<ArgumentFate>(input.ConsumeIntegralInRange<int>(0, 3) * input.ConsumeBool());
+    if (input.ConsumeBool()) a.fate = static_cast<ArgumentFate>(input.ConsumeIntegralInRange<int>(1, 3));
     return a;
 }
 

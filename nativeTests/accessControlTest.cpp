@@ -73,18 +73,16 @@ TEST(JNIGetAclList, DeliversTheListThenFreesTheSamePointer) {
 }
 
 TEST(JNIGetAclList, FailedDeliveryStillFreesTheList) {
-    for (int failure = 0; failure < 3; ++failure) {
-        SCOPED_TRACE(failure);
+    for (const fake::DeliveryFailure& c : fake::deliveryFailures) {
+        SCOPED_TRACE(c.name);
         FakeJvm jvm;
         char* freed = nullptr;
         listHandedOut(jvm, &freed);
-        if (failure == 0) jvm.newStringFails = true;
-        if (failure == 1) jvm.missingMethods = {"setResource"};
-        if (failure == 2) jvm.throwingMethods = {"setResource"};
+        c.stage(jvm, "setResource");
         EXPECT_EQ(getAclList(jvm, jvm.string("name", "alice")), 0);
         EXPECT_EQ(freed, list);
         EXPECT_THAT(tail(jvm.events, 3), ElementsAre("kemloAclFree", "free name", "ReleaseStringUTFChars name"));
-        EXPECT_NE(jvm.pendingException, "");
+        EXPECT_EQ(jvm.pendingException, c.exception);
         EXPECT_THAT(jvm.violations, IsEmpty());
     }
 }

@@ -173,4 +173,12 @@ void FakeJvm::callVoidMethod(jmethodID methodId, va_list args) {
     if (throwingMethods.count(method.name) != 0) pendingException = "RuntimeException";
 }
 
+const DeliveryFailure deliveryFailures[3] = {
+    {"no Java string", [](FakeJvm& jvm, const std::string&) { jvm.newStringFails = true; }, "OutOfMemoryError"},
+    {"no setter", [](FakeJvm& jvm, const std::string& setter) { jvm.missingMethods = {setter}; },
+     "NoSuchMethodError"},
+    {"setter throws", [](FakeJvm& jvm, const std::string& setter) { jvm.throwingMethods = {setter}; },
+     "RuntimeException"},
+};
+
 }  // namespace fake

@@ -120,6 +120,16 @@ public:
     jclass receiverClass() { return reinterpret_cast<jclass>(&receiverClass_); }
 };
 
+// The ways a delivery to a String setter fails, for tables of cases: no
+// Java string, no such setter, a setter that throws; each leaves the JVM's
+// exception pending.
+struct DeliveryFailure {
+    const char* name;
+    void (*stage)(FakeJvm& jvm, const std::string& setter);
+    const char* exception;
+};
+extern const DeliveryFailure deliveryFailures[3];
+
 }  // namespace fake
 
 #endif

@@ -60,22 +60,12 @@ TEST(JNIAuthenticate, DeliversTheTokenThenHandsTheSamePointerBack) {
 }
 
 TEST(JNIAuthenticate, FailedDeliveryStillHandsTheTokenBackAndReleasesEverything) {
-    struct Case {
-        const char* name;
-        void (*stage)(FakeJvm&);
-        const char* exception;
-    };
-    const Case cases[] = {
-        {"no Java string", [](FakeJvm& jvm) { jvm.newStringFails = true; }, "OutOfMemoryError"},
-        {"no setter", [](FakeJvm& jvm) { jvm.missingMethods = {"setZorvaToken"}; }, "NoSuchMethodError"},
-        {"setter throws", [](FakeJvm& jvm) { jvm.throwingMethods = {"setZorvaToken"}; }, "RuntimeException"},
-    };
-    for (const Case& c : cases) {
+    for (const fake::DeliveryFailure& c : fake::deliveryFailures) {
         SCOPED_TRACE(c.name);
         FakeJvm jvm;
         char* freed = nullptr;
         loginSucceeds(jvm, &freed);
-        c.stage(jvm);
+        c.stage(jvm, "setZorvaToken");
         EXPECT_EQ(authenticate(jvm, jvm.string("user", "alice"), jvm.string("password", "secret")), 0);
         EXPECT_EQ(freed, token);
         EXPECT_THAT(tail(jvm.events, 5), ElementsAre("kemloSessFreeToken", "free password",

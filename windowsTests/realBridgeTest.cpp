@@ -182,20 +182,10 @@ TEST(JNIAuthenticate, DeliversTheTokenThenHandsTheSamePointerBack) {
 }
 
 TEST(JNIAuthenticate, FailedDeliveryStillHandsTheTokenBack) {
-    struct Case {
-        const char* name;
-        void (*stage)(FakeJvm&);
-        const char* exception;
-    };
-    const Case cases[] = {
-        {"no Java string", [](FakeJvm& jvm) { jvm.newStringFails = true; }, "OutOfMemoryError"},
-        {"no setter", [](FakeJvm& jvm) { jvm.missingMethods = {"setZorvaToken"}; }, "NoSuchMethodError"},
-        {"setter throws", [](FakeJvm& jvm) { jvm.throwingMethods = {"setZorvaToken"}; }, "RuntimeException"},
-    };
-    for (const Case& c : cases) {
+    for (const fake::DeliveryFailure& c : fake::deliveryFailures) {
         SCOPED_TRACE(c.name);
         BridgeCall call;
-        c.stage(call.jvm);
+        c.stage(call.jvm, "setZorvaToken");
         EXPECT_EQ(call.dll.authenticate(call.jvm.env(), call.jvm.receiver(), call.jvm.string("user", "alice"),
                                         call.jvm.string("password", "secret")),
                   0);

@@ -295,8 +295,8 @@ class DemoProductTest {
     private static String entry(String password, String saltHex, int iterations) {
         try {
             byte[] salt = HexFormat.of().parseHex(saltHex);
-            PBEKeySpec spec = new PBEKeySpec(password.toCharArray(), salt, iterations, 256);
-            byte[] key = SecretKeyFactory.getInstance("PBKDF2WithHmacSHA256").generateSecret(spec).getEncoded();
+            PBEKeySpec keySpec = new PBEKeySpec(password.toCharArray(), salt, iterations, 256);
+            byte[] key = SecretKeyFactory.getInstance("PBKDF2WithHmacSHA256").generateSecret(keySpec).getEncoded();
             return "pbkdf2-sha256$" + iterations + "$" + saltHex + "$" + HexFormat.of().formatHex(key);
         } catch (java.security.GeneralSecurityException e) {
             throw new IllegalStateException(e);

@@ -1,9 +1,9 @@
-# Makes the .tar.gz with CPack and checks that it holds exactly FILES under
-# its top directory TOP.
+# Makes the archive (GENERATOR: TGZ or ZIP) with CPack and checks that it
+# holds exactly FILES under its top directory TOP.
 file(REMOVE ${ARCHIVE})
-execute_process(COMMAND ${CMAKE_CPACK_COMMAND} -G TGZ --config ${BUILD_DIR}/CPackConfig.cmake
+execute_process(COMMAND ${CMAKE_CPACK_COMMAND} -G ${GENERATOR} --config ${BUILD_DIR}/CPackConfig.cmake
   WORKING_DIRECTORY ${BUILD_DIR} OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND tar -tzf ${ARCHIVE} OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${ARCHIVE} OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
 string(REGEX MATCHALL "[^\n]+" entries "${listing}")
 set(found)
 foreach(entry IN LISTS entries)

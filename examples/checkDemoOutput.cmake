@@ -11,7 +11,7 @@ set(steps
   "init string: product=[^\n]+\n"
   "JNIZorvaInit\\(initString\\) +0 +ok\n"
   "JNIGetVersion\\(\\) +0 +ok +version 900\n"
-  "JNIAuthenticate\\(\"demo\", \\*+\\) +0 +ok +token [0-9a-f]+\n"
+  "JNIAuthenticate\\(\"demo\", \\*+\\) +0 +ok +token [0-9a-f][0-9a-f][0-9a-f][0-9a-f]\\.\\.\\. \\(32 characters\\)\n"
   "JNIChkToken\\(token\\) +0 +ok\n"
   "JNIGetAclList\\(\"demo\"\\) +0 +ok +resources reports,wiki\n"
   "JNIGetPermissionList\\(\"demo\", \"reports\", \"read\"\\) +0 +ok +permission allow\n"
@@ -28,8 +28,3 @@ foreach(step IN LISTS steps)
   math(EXPR after "${at} + ${length}")
   string(SUBSTRING "${rest}" ${after} -1 rest)
 endforeach()
-string(REGEX MATCH "token ([0-9a-f]+)\n" token "${output}")
-string(LENGTH "${CMAKE_MATCH_1}" tokenLength)
-if(NOT tokenLength EQUAL 32)
-  message(FATAL_ERROR "the token is not 32 hex characters: ${CMAKE_MATCH_1}")
-endif()

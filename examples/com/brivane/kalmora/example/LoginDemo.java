@@ -53,7 +53,7 @@ public final class LoginDemo {
         int status = auth.JNIGetVersion();
         if (!step("JNIGetVersion()", status, "version " + auth.getVersion())) return false;
         status = auth.JNIAuthenticate(user, password);
-        if (!step("JNIAuthenticate(\"" + user + "\", ********)", status, "token " + auth.getZorvaToken())) {
+        if (!step("JNIAuthenticate(\"" + user + "\", ********)", status, "token " + masked(auth.getZorvaToken()))) {
             return false;
         }
         String token = auth.getZorvaToken();
@@ -96,5 +96,12 @@ public final class LoginDemo {
             options.put(args[i], args[i + 1]);
         }
         return options;
+    }
+
+    /** A session token is a credential: only its first characters and its length are shown. */
+    static String masked(String token) {
+        if (token == null) return "none";
+        int shown = Math.min(4, token.length() / 4);
+        return token.substring(0, shown) + "... (" + token.length() + " characters)";
     }
 }

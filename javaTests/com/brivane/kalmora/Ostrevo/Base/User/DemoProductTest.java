@@ -20,8 +20,8 @@ import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
 import java.util.stream.Stream;
-import javax.crypto.SecretKeyFactory;
-import javax.crypto.spec.PBEKeySpec;
+import javax.crypto.Mac;
+import javax.crypto.SecretKey;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
@@ -291,12 +291,40 @@ class DemoProductTest {
         return auth;
     }
 
-    /** A user entry made by the JDK's PBKDF2-HMAC-SHA256. */
+    /**
+     * A user entry made here, independently of the product: PBKDF2-HMAC-SHA256 written out over the JDK's HMAC. The
+     * key is 32 bytes, one HMAC block, so it is the single block T1 = U1 ^ U2 ^ ... ^ Uc.
+     */
     private static String entry(String password, String saltHex, int iterations) {
         try {
             byte[] salt = HexFormat.of().parseHex(saltHex);
-            PBEKeySpec keySpec = new PBEKeySpec(password.toCharArray(), salt, iterations, 256);
-            byte[] key = SecretKeyFactory.getInstance("PBKDF2WithHmacSHA256").generateSecret(keySpec).getEncoded();
+            byte[] passwordBytes = password.getBytes(StandardCharsets.UTF_8);
+            Mac hmac = Mac.getInstance("HmacSHA256");
+            hmac.init(new SecretKey() {
+                private static final long serialVersionUID = 1L;
+
+                @Override
+                public String getAlgorithm() {
+                    return "HmacSHA256";
+                }
+
+                @Override
+                public String getFormat() {
+                    return "RAW";
+                }
+
+                @Override
+                public byte[] getEncoded() {
+                    return passwordBytes.clone();
+                }
+            });
+            hmac.update(salt);
+            byte[] block = hmac.doFinal(new byte[] {0, 0, 0, 1});
+            byte[] key = block.clone();
+            for (int i = 1; i < iterations; i++) {
+                block = hmac.doFinal(block);
+                for (int k = 0; k < key.length; k++) key[k] ^= block[k];
+            }
             return "pbkdf2-sha256$" + iterations + "$" + saltHex + "$" + HexFormat.of().formatHex(key);
         } catch (java.security.GeneralSecurityException e) {
             throw new IllegalStateException(e);

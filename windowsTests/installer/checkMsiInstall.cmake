@@ -1,0 +1,41 @@
+# A silent install of the MSI without options, into a fresh wine prefix:
+# exactly the bridge's files, where the documentation says, as the build
+# installs them, and none of the demo. The installed DLL loads from the
+# install folder only with the product's DLLs (the stand-ins) on PATH, and
+# then answers a call through the fake JNIEnv. Uninstall removes it all.
+#   cmake -DWINE=... -DWINEBOOT=... -DWINESERVER=... -DWORK_DIR=... -DBUILD_DIR=...
+#         -DEXPECT_FILES=... -DMSI=... "-DDOCUMENTED=<bridge files>" -DLOADER=<loadLibrary.exe>
+#         -DHARNESS=<realBridgeTests.exe> "-DSTAND_INS=<stand-in DLLs>" -P checkMsiInstall.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/wineInstall.cmake)
+
+fresh_wine_prefix()
+stage_components(bridge)
+msiexec("install" 0 /i ${MSI})
+expect_installed("installed without the demo" ${WORK_DIR}/staged/bridge)
+installed_files(found)
+expect_files("installed, as documented" "${found}" "${DOCUMENTED}")
+
+# The harness and the stand-ins each in a folder of their own: nothing of
+# the build tree is beside them.
+file(MAKE_DIRECTORY ${WORK_DIR}/harness ${WORK_DIR}/stand-in)
+file(COPY ${HARNESS} DESTINATION ${WORK_DIR}/harness)
+file(COPY ${STAND_INS} DESTINATION ${WORK_DIR}/stand-in)
+cmake_path(GET HARNESS FILENAME harnessName)
+set(installedDll "${installFolderOnWindows}\\pelnarZorvaAuth.dll")
+set(onPath WINEPATH=Z:${WORK_DIR}/stand-in)
+expect_loads("the installed DLL" ${installedDll}
+  "without the product's DLLs|not loaded: error 126|WINEPATH="
+  "with the product's DLLs on PATH|loaded|${onPath}")
+
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env ${onPath} PELNAR_BRIDGE_DLL=${installedDll}
+          ${WINE} ${WORK_DIR}/harness/${harnessName} --gtest_filter=JNIGetVersion.DeliversTheVersionOnlyWithStatusZero
+  WORKING_DIRECTORY ${WORK_DIR}/harness
+  RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(failed OR NOT output MATCHES "\\[  PASSED  \\] 1 test")
+  message(FATAL_ERROR "the installed DLL through the fake JNIEnv:\n${output}${errors}")
+endif()
+
+msiexec("uninstall" 0 /x ${MSI})
+expect_nothing_left("after uninstall")
+stop_wine()

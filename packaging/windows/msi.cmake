@@ -4,11 +4,12 @@
 # the install rules.
 find_program(PELNAR_WIXL wixl REQUIRED)
 include(${CMAKE_CURRENT_LIST_DIR}/msiCodes.cmake)
-set(PELNAR_MSI_BUILD_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/buildMsi.cmake)
 
-set(msiInstalledTargets pelnarZorvaAuth pelnarZorvaAuthJar)
+# What the MSI holds, built before it (the MSI of another version too).
+set_property(GLOBAL PROPERTY PELNAR_MSI_INSTALLED_TARGETS pelnarZorvaAuth pelnarZorvaAuthJar)
 if(PELNAR_BUILD_DEMO)
-  list(APPEND msiInstalledTargets kemloSess90x64 kemloAcl90x64 kemloStandInScript)
+  set_property(GLOBAL APPEND PROPERTY PELNAR_MSI_INSTALLED_TARGETS
+    kemloSess90x64 kemloAcl90x64 kemloStandInScript)
 endif()
 
 # pelnar_add_msi(<target> <version> <output>): the MSI of the install
@@ -18,12 +19,16 @@ function(pelnar_add_msi target version output)
   add_custom_target(${target} ALL
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${target}
             -DVERSION=${version} -DOUTPUT=${output} -DWIXL=${PELNAR_WIXL} -DDEMO=${PELNAR_BUILD_DEMO}
-            -P ${PELNAR_MSI_BUILD_SCRIPT}
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/buildMsi.cmake
     BYPRODUCTS ${output}
     COMMENT "Building ${output}"
     VERBATIM)
-  add_dependencies(${target} ${msiInstalledTargets})
+  get_property(installedTargets GLOBAL PROPERTY PELNAR_MSI_INSTALLED_TARGETS)
+  add_dependencies(${target} ${installedTargets})
 endfunction()
 
-set(PELNAR_MSI ${CMAKE_BINARY_DIR}/packages/pelnarZorvaAuth-${PROJECT_VERSION}-x64.msi)
-pelnar_add_msi(msi ${PROJECT_VERSION} ${PELNAR_MSI})
+set(msiFile ${CMAKE_BINARY_DIR}/packages/pelnarZorvaAuth-${PROJECT_VERSION}-x64.msi)
+pelnar_add_msi(msi ${PROJECT_VERSION} ${msiFile})
+# For the installer's tests: the MSI, and what its bridge feature installs.
+set_property(GLOBAL PROPERTY PELNAR_MSI ${msiFile})
+set_property(GLOBAL PROPERTY PELNAR_MSI_BRIDGE_FILES ${bridgeFiles})

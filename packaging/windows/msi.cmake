@@ -9,7 +9,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/msiCodes.cmake)
 set_property(GLOBAL PROPERTY PELNAR_MSI_INSTALLED_TARGETS pelnarZorvaAuth pelnarZorvaAuthJar)
 if(PELNAR_BUILD_DEMO)
   set_property(GLOBAL APPEND PROPERTY PELNAR_MSI_INSTALLED_TARGETS
-    kemloSess90x64 kemloAcl90x64 kemloStandInScript)
+    kemloSess90x64 kemloAcl90x64 kemloStandInScript pelnarZorvaAuthDemo)
 endif()
 
 # pelnar_add_msi(<target> <version> <output>): the MSI of the install
@@ -29,6 +29,9 @@ endfunction()
 
 set(msiFile ${CMAKE_BINARY_DIR}/packages/pelnarZorvaAuth-${PROJECT_VERSION}-x64.msi)
 pelnar_add_msi(msi ${PROJECT_VERSION} ${msiFile})
-# For the installer's tests: the MSI, and what its bridge feature installs.
+# For the installer's tests: the MSI, the components as staged for it, and
+# what its features install.
 set_property(GLOBAL PROPERTY PELNAR_MSI ${msiFile})
+set_property(GLOBAL PROPERTY PELNAR_MSI_STAGED ${CMAKE_CURRENT_BINARY_DIR}/msi/staged)
 set_property(GLOBAL PROPERTY PELNAR_MSI_BRIDGE_FILES ${bridgeFiles})
+set_property(GLOBAL PROPERTY PELNAR_MSI_DEMO_FILES ${demoFiles})

@@ -3,15 +3,14 @@
 # installs them, and none of the demo. The installed DLL loads from the
 # install folder only with the product's DLLs (the stand-ins) on PATH, and
 # then answers a call through the fake JNIEnv. Uninstall removes it all.
-#   cmake -DWINE=... -DWINEBOOT=... -DWINESERVER=... -DWORK_DIR=... -DBUILD_DIR=...
+#   cmake -DWINE=... -DWINEBOOT=... -DWINESERVER=... -DWORK_DIR=... -DSTAGED=...
 #         -DEXPECT_FILES=... -DMSI=... "-DDOCUMENTED=<bridge files>" -DLOADER=<loadLibrary.exe>
 #         -DHARNESS=<realBridgeTests.exe> "-DSTAND_INS=<stand-in DLLs>" -P checkMsiInstall.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/wineInstall.cmake)
 
 fresh_wine_prefix()
-stage_components(bridge)
 msiexec("install" 0 /i ${MSI})
-expect_installed("installed without the demo" ${WORK_DIR}/staged/bridge)
+expect_installed("installed without the demo" bridge)
 installed_files(found)
 expect_files("installed, as documented" "${found}" "${DOCUMENTED}")
 

@@ -2,14 +2,13 @@
 # remains, of the newer version, with all its files (the demo kept when
 # asked for again); the older MSI then refuses to downgrade it; uninstall
 # of the newer one leaves nothing of ours.
-#   cmake -DWINE=... -DWINEBOOT=... -DWINESERVER=... -DWORK_DIR=... -DBUILD_DIR=...
+#   cmake -DWINE=... -DWINEBOOT=... -DWINESERVER=... -DWORK_DIR=... -DSTAGED=...
 #         -DEXPECT_FILES=... -DMSI=... -DPRODUCT={<code>}=<version>
 #         -DNEWER_MSI=... -DNEWER_PRODUCT={<code>}=<version> -P checkMsiUpgrade.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/wineInstall.cmake)
 
 fresh_wine_prefix()
-stage_components(bridge demo)
-set(everything ${WORK_DIR}/staged/bridge ${WORK_DIR}/staged/demo)
+set(everything bridge demo)
 
 msiexec("install of the older" 0 /i ${MSI} ADDLOCAL=ALL)
 expect_products("the older installed" "${PRODUCT}")

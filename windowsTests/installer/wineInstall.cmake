@@ -1,7 +1,8 @@
 # What the installer checks share: a wine prefix of their own, msiexec,
 # the files and products it leaves. Included by each check script, which is
-# given WINE, WINEBOOT, WINESERVER, WORK_DIR (its own folder), BUILD_DIR
-# and EXPECT_FILES (the expect_files() helper).
+# given WINE, WINEBOOT, WINESERVER, WORK_DIR (its own folder), STAGED (the
+# install components as staged for the MSI) and EXPECT_FILES (the
+# expect_files() helper).
 cmake_minimum_required(VERSION 3.25)
 include(${EXPECT_FILES})
 
@@ -38,21 +39,13 @@ function(installed_files result)
   set(${result} ${found} PARENT_SCOPE)
 endfunction()
 
-# The files of install components as the build installs them (and as the
-# .zip packages hold them), each in <WORK_DIR>/staged/<component>.
-function(stage_components)
-  foreach(component IN LISTS ARGN)
-    execute_process(
-      COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --component ${component} --prefix ${WORK_DIR}/staged/${component}
-      OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-  endforeach()
-endfunction()
-
 # Fails unless the install folder holds exactly the files of the given
-# staged component trees, each byte for byte as staged.
+# install components, each byte for byte as the build installs it (as
+# staged for the MSI: `cmake --install --component`, as CPack does).
 function(expect_installed what)
   set(expected)
-  foreach(tree IN LISTS ARGN)
+  foreach(component IN LISTS ARGN)
+    set(tree ${STAGED}/${component})
     file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${tree} ${tree}/*)
     foreach(path IN LISTS files)
       list(APPEND expected ${path})

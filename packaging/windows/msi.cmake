@@ -20,6 +20,9 @@ function(pelnar_add_msi target version output)
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${target}
             -DVERSION=${version} -DOUTPUT=${output} -DWIXL=${PELNAR_WIXL} -DDEMO=${PELNAR_BUILD_DEMO}
             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/buildMsi.cmake
+    # Signed as the DLL is, when PELNAR_SIGN_CERTIFICATE and PELNAR_SIGN_KEY
+    # name a certificate and its key.
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${output} -DOUTPUT=${output} -P ${PROJECT_SOURCE_DIR}/cmake/signWindowsBinary.cmake
     BYPRODUCTS ${output}
     COMMENT "Building ${output}"
     VERBATIM)

@@ -1,8 +1,9 @@
 # A silent install of the MSI without options, into a fresh wine prefix:
 # exactly the bridge's files, where the documentation says, as the build
 # installs them, and none of the demo. The installed DLL loads from the
-# install folder only with the product's DLLs (the stand-ins) on PATH, and
-# then answers a call through the fake JNIEnv. Uninstall removes it all.
+# install folder only with the product's DLLs (the stand-ins) on PATH (not
+# beside it), and then answers a call through the fake JNIEnv. Uninstall
+# removes it all.
 #   cmake -DWINE=... -DWINEBOOT=... -DWINESERVER=... -DWORK_DIR=... -DSTAGED=...
 #         -DEXPECT_FILES=... -DMSI=... "-DDOCUMENTED=<bridge files>" -DLOADER=<loadLibrary.exe>
 #         -DHARNESS=<realBridgeTests.exe> "-DSTAND_INS=<stand-in DLLs>" -P checkMsiInstall.cmake
@@ -25,6 +26,15 @@ set(onPath WINEPATH=Z:${WORK_DIR}/stand-in)
 expect_loads("the installed DLL" ${installedDll}
   "without the product's DLLs|not loaded: error 126|WINEPATH="
   "with the product's DLLs on PATH|loaded|${onPath}")
+# The folder of a DLL loaded by its full path is not searched for its
+# imports: the product's DLLs copied beside it do not make it load.
+file(COPY ${STAND_INS} DESTINATION "${installFolder}")
+expect_loads("the installed DLL, the product's DLLs beside it" ${installedDll}
+  "the product's DLLs in the install folder, not on PATH|not loaded: error 126|WINEPATH=")
+foreach(standIn IN LISTS STAND_INS)
+  cmake_path(GET standIn FILENAME name)
+  file(REMOVE "${installFolder}/${name}")
+endforeach()
 
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env ${onPath} PELNAR_BRIDGE_DLL=${installedDll}

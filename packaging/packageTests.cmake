@@ -49,6 +49,9 @@ foreach(java jdkName IN ZIP_LISTS quickStartJdks quickStartNames)
   file(REAL_PATH ${java} java)
   cmake_path(GET java PARENT_PATH home)
   cmake_path(GET home PARENT_PATH home)
+  if(NOT buildJdkHome)
+    set(buildJdkHome ${home})
+  endif()
   add_test(NAME readmeQuickStartRuns${jdkName}
     COMMAND ${CMAKE_COMMAND} -DREADME=${CMAKE_SOURCE_DIR}/README.md -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installCheck
             -DJNI_DIR=${PELNAR_INSTALL_JNI_DIR}
@@ -92,6 +95,8 @@ if(PELNAR_TEST_SYSTEM_INSTALL)
     COMMAND ${CMAKE_COMMAND} "-DPACKAGES=${debianPackages}" "-DNAMES=${debianBridge};${debianJava};${debianDemo}"
             -DARCHITECTURE=${CMAKE_LIBRARY_ARCHITECTURE} -DJAVA=${Java_JAVA_EXECUTABLE} -DLOAD_BRIDGE=${loadBridge}
             -DDEMO_PASSWORD=${PELNAR_DEMO_PASSWORD} -DCHECK_DEMO=${CMAKE_SOURCE_DIR}/examples/checkDemoOutput.cmake
+            -DREADME=${CMAKE_SOURCE_DIR}/README.md -DCHECK_QUICK_START=${CMAKE_SOURCE_DIR}/examples/checkQuickStart.cmake
+            -DJAVA_HOME=${buildJdkHome} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/quickStartDebian
             -P ${CMAKE_CURRENT_SOURCE_DIR}/checkDebianInstall.cmake)
   set_tests_properties(debianPackagesInstallAndRemove PROPERTIES FIXTURES_REQUIRED debianPackages
     RESOURCE_LOCK systemPackages LABELS "package;system-install")

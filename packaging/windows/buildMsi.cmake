@@ -35,7 +35,7 @@ if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(epoch $ENV{SOURCE_DATE_EPOCH})
 endif()
 
-# A WiX identifier from an installed path; it must stay unique.
+# A WiX identifier from an installed path (checked unique below).
 function(identifier result prefix path)
   string(MAKE_C_IDENTIFIER "${path}" id)
   set(id ${prefix}${id})
@@ -58,6 +58,14 @@ foreach(component IN LISTS components)
     if(DEFINED componentOf_${path})
       message(FATAL_ERROR "${path} is installed by both ${componentOf_${path}} and ${component}")
     endif()
+    if(path MATCHES "[&<>\"']")
+      message(FATAL_ERROR "${path}: a character the WiX source would have to escape")
+    endif()
+    identifier(id c_ ${path})
+    if(DEFINED pathOf_${id})
+      message(FATAL_ERROR "${path} and ${pathOf_${id}} make the same MSI identifier ${id}")
+    endif()
+    set(pathOf_${id} ${path})
     set(componentOf_${path} ${component})
     # wixl takes sources relative to its working folder only.
     set(sourceOf_${path} ${component}/${path})

@@ -1,8 +1,8 @@
-// pelnarZorvaAuth.dll itself, loaded by name as a JVM loads it (or by the
-// full path in PELNAR_BRIDGE_DLL), its load-time imports resolved to the
-// stand-in DLLs, and driven through the fake JNIEnv. The trace interleaves
-// the JNI calls the bridge makes with the client-library calls the
-// stand-ins log, in the order they happened.
+// pelnarZorvaAuth.dll itself, loaded by name as a JVM loads it, its
+// load-time imports resolved to the stand-in DLLs beside it, and driven
+// through the fake JNIEnv. The trace interleaves the JNI calls the bridge
+// makes with the client-library calls the stand-ins log, in the order they
+// happened.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -51,14 +51,19 @@ void lookUp(HMODULE dll, const char* method, EntryPoint& entry) {
     std::abort();
 }
 
+// The DLL under test: by name from beside the test program, as a JVM
+// finds it on java.library.path, unless PELNAR_BRIDGE_DLL names another
+// build of it.
+const char* bridgeDll() {
+    const char* path = std::getenv("PELNAR_BRIDGE_DLL");
+    return path != nullptr ? path : "pelnarZorvaAuth.dll";
+}
+
 const Bridge& bridge() {
     static const Bridge loaded = [] {
-        // By its full path when given one (an installed copy), else by name.
-        const char* given = std::getenv("PELNAR_BRIDGE_DLL");
-        const char* path = given != nullptr ? given : "pelnarZorvaAuth.dll";
-        HMODULE dll = LoadLibraryA(path);
+        HMODULE dll = LoadLibraryA(bridgeDll());
         if (dll == nullptr) {
-            std::fprintf(stderr, "%s not loaded: error %lu\n", path, GetLastError());
+            std::fprintf(stderr, "%s not loaded: error %lu\n", bridgeDll(), GetLastError());
             std::abort();
         }
         Bridge b{};

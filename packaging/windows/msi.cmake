@@ -2,7 +2,10 @@
 # packages/, built with wixl from the install components (buildMsi.cmake)
 # as part of the Windows build. Included by packaging/CMakeLists.txt after
 # the install rules.
-find_program(PELNAR_WIXL wixl REQUIRED)
+find_program(PELNAR_WIXL wixl)
+if(NOT PELNAR_WIXL)
+  message(FATAL_ERROR "wixl not found: install Debian's wixl package, which builds the MSI")
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/msiCodes.cmake)
 
 # What the MSI holds, built before it (the MSI of another version too).

@@ -1,16 +1,18 @@
 # A silent install of the MSI without options, into a fresh wine prefix:
-# exactly the bridge's files, where the documentation says, as the build
-# installs them, and none of the demo. The installed DLL loads from the
+# for the machine, exactly the bridge's files, where the documentation
+# says, as the build installs them, and none of the demo. The installed DLL loads from the
 # install folder only with the product's DLLs (the stand-ins) on PATH (not
 # beside it), and then answers a call through the fake JNIEnv. Uninstall
 # removes it all.
 #   cmake -DWINE=... -DWINEBOOT=... -DWINESERVER=... -DWORK_DIR=... -DSTAGED=...
-#         -DEXPECT_FILES=... -DMSI=... "-DDOCUMENTED=<bridge files>" -DLOADER=<loadLibrary.exe>
-#         -DHARNESS=<realBridgeTests.exe> "-DSTAND_INS=<stand-in DLLs>" -P checkMsiInstall.cmake
+#         -DEXPECT_FILES=... -DMSI=... -DPRODUCT_CODE={...} "-DDOCUMENTED=<bridge files>"
+#         -DLOADER=<loadLibrary.exe> -DHARNESS=<realBridgeTests.exe> "-DSTAND_INS=<stand-in DLLs>"
+#         -P checkMsiInstall.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/wineInstall.cmake)
 
 fresh_wine_prefix()
 msiexec("install" 0 /i ${MSI})
+expect_per_machine("installed" ${PRODUCT_CODE})
 expect_installed("installed without the demo" bridge)
 installed_files(found)
 expect_files("installed, as documented" "${found}" "${DOCUMENTED}")

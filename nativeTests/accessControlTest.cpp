@@ -87,12 +87,26 @@ TEST(JNIGetAclList, FailedDeliveryStillFreesTheList) {
     }
 }
 
-TEST(JNIGetAclList, FailedOrEmptyHandedListDeliversAndFreesNothing) {
-    for (int32_t reported : {0, 6, -1}) {
-        SCOPED_TRACE(reported);
+TEST(JNIGetAclList, RefusedOrListlessCallDeliversAndFreesNothing) {
+    struct Case {
+        const char* name;
+        int32_t status;
+        char* list;
+    };
+    const Case cases[] = {
+        {"refused", 6, nullptr},
+        {"refused, negative status", -1, nullptr},
+        {"refused, with a stray pointer", 6, list},
+        {"status 0 without a list", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         FakeJvm jvm;
-        jvm.library.aclGetAclList = [reported](char*, char**) { return reported; };
-        EXPECT_EQ(getAclList(jvm, jvm.string("name", "alice")), reported);
+        jvm.library.aclGetAclList = [c](char*, char** out) {
+            *out = c.list;
+            return c.status;
+        };
+        EXPECT_EQ(getAclList(jvm, jvm.string("name", "alice")), c.status);
         EXPECT_THAT(tail(jvm.events, 3),
                     ElementsAre("kemloAclGetAclList alice", "free name", "ReleaseStringUTFChars name"));
         EXPECT_THAT(jvm.violations, IsEmpty());

@@ -5,9 +5,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "callFrame.h"
 #include "fakeJvm.h"
+#include "longText.h"
 
 using fake::FakeJvm;
 using pelnarZorvaAuth::callStringSetter;
@@ -36,6 +38,39 @@ TEST(StringArg, StopsAtTheFirstNulOfTheCharacters) {
     ASSERT_TRUE(arg.held());
     EXPECT_EQ(jvm.copies.at(arg.copy()).size, 3u);
     EXPECT_EQ(std::memcmp(arg.copy(), "ab\0", 3), 0);
+}
+
+// JDK 17 cuts characters longer than 2^31 - 1 bytes to 2^31 - 2 without a
+// word, so from that length on an argument is refused as unconvertible; a
+// shorter one has its copy asked for (the fake heap refuses a block this
+// large).
+TEST(StringArg, CharactersOf2To31Minus2BytesOrMoreAreReleasedAndNotCopied) {
+    struct Case {
+        const char* name;
+        std::size_t length;
+        bool copyAskedFor;
+    };
+    const Case cases[] = {
+        {"2^31 - 3 bytes, the longest passed on", (std::size_t{1} << 31) - 3, true},
+        {"2^31 - 2 bytes, where JDK 17 cuts", (std::size_t{1} << 31) - 2, false},
+        {"2^31 - 1 bytes", (std::size_t{1} << 31) - 1, false},
+        {"2^32 + 1 bytes, 1 if cut to 32 bits", (std::size_t{1} << 32) + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fake::LongText text(c.length);
+        FakeJvm jvm;
+        {
+            StringArg arg(jvm.env(), jvm.stringOver("arg", text.chars()));
+            EXPECT_FALSE(arg.held());
+        }
+        std::vector<std::string> expected = {"GetStringUTFChars arg"};
+        if (c.copyAskedFor) expected.push_back("allocate arg " + std::to_string(c.length + 1));
+        expected.push_back("ReleaseStringUTFChars arg");
+        EXPECT_EQ(jvm.events, expected);
+        EXPECT_EQ(jvm.charsOutstanding(), 0);
+        EXPECT_THAT(jvm.violations, IsEmpty());
+    }
 }
 
 TEST(StringArg, NullReferenceFailsBeforeAskingForCharacters) {

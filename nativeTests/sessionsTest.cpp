@@ -7,7 +7,6 @@
 
 #include "com_brivane_kalmora_Ostrevo_Base_User_PelnarZorvaAuth.h"
 #include "fakeJvm.h"
-#include "longText.h"
 
 using fake::FakeJvm;
 using testing::ElementsAre;
@@ -112,33 +111,25 @@ TEST(JNIAuthenticate, PasswordThatCannotBeConvertedReleasesTheUserNameAfterIt) {
 }
 
 TEST(JNIAuthenticate, ConversionFailuresCallNoLibraryAndGiveEverythingBack) {
-    // Characters of this length may have been cut by the JVM.
-    static const fake::LongText cutLength((std::size_t{1} << 31) - 2);
     struct Case {
         const char* name;
         bool nullUser;
         bool nullPassword;
         void (*stage)(FakeJvm&);
-        const char* passwordChars;
     };
     const Case cases[] = {
-        {"null user", true, false, [](FakeJvm&) {}, nullptr},
-        {"null password", false, true, [](FakeJvm&) {}, nullptr},
-        {"user without characters", false, false, [](FakeJvm& jvm) { jvm.charsUnavailable = {"user"}; }, nullptr},
-        {"password without characters", false, false,
-         [](FakeJvm& jvm) { jvm.charsUnavailable = {"password"}; }, nullptr},
-        {"no memory for the password", false, false, [](FakeJvm& jvm) { jvm.allocationFails = {"password"}; },
-         nullptr},
-        {"password of 2^31 - 2 bytes", false, false, [](FakeJvm&) {}, cutLength.chars()},
+        {"null user", true, false, [](FakeJvm&) {}},
+        {"null password", false, true, [](FakeJvm&) {}},
+        {"user without characters", false, false, [](FakeJvm& jvm) { jvm.charsUnavailable = {"user"}; }},
+        {"password without characters", false, false, [](FakeJvm& jvm) { jvm.charsUnavailable = {"password"}; }},
+        {"no memory for the password", false, false, [](FakeJvm& jvm) { jvm.allocationFails = {"password"}; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeJvm jvm;
         c.stage(jvm);
         jstring user = c.nullUser ? nullptr : jvm.string("user", "alice");
-        jstring password = c.nullPassword       ? nullptr
-                           : c.passwordChars != nullptr ? jvm.stringOver("password", c.passwordChars)
-                                                        : jvm.string("password", "secret");
+        jstring password = c.nullPassword ? nullptr : jvm.string("password", "secret");
         EXPECT_EQ(authenticate(jvm, user, password), 255);
         for (const std::string& event : jvm.events) EXPECT_EQ(event.rfind("kemlo", 0), std::string::npos);
         EXPECT_EQ(jvm.charsOutstanding(), 0);

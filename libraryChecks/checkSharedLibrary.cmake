@@ -9,14 +9,18 @@
 set(prefix Java_com_brivane_kalmora_Ostrevo_Base_User_PelnarZorvaAuth_)
 
 # The JVM calls JNI_OnLoad (or JNI_OnLoad_<name>, JNI_OnUnload) when it finds
-# it among the dynamic symbols; one in the symbol table too, hidden by the
-# version script, is a definition of ours that a change of exports.map away
+# it among the dynamic symbols. One in the symbol table only, hidden by the
+# version script, is still a definition of ours, an exports.map line away
 # from running.
-foreach(table -D "")
-  execute_process(COMMAND nm ${table} --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols ERROR_QUIET)
+foreach(where dynamic "")
+  set(option)
+  if(where)
+    set(option -D)
+  endif()
+  execute_process(COMMAND nm ${option} --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols ERROR_QUIET)
   string(REGEX MATCHALL "[^ \n]*JNI_On(Load|Unload)[^ \n]*" hooks "${symbols}")
   if(hooks)
-    message(FATAL_ERROR "the bridge defines ${hooks} (nm ${table}): the JVM would run it at load or unload")
+    message(FATAL_ERROR "the bridge defines ${hooks} in its ${where} symbol table: nothing of ours may run at load")
   endif()
 endforeach()
 

@@ -1,10 +1,25 @@
 """Checks pelnarZorvaAuth.dll as a Windows JVM and the product's DLLs will
 meet it: an x64 image that exports exactly the seven native methods, imports
 at load time exactly the product's ten functions from its two DLLs plus
-KERNEL32 and the C runtime, and carries the expected version record.
+KERNEL32 and the C runtime, carries the expected version record, and runs
+nothing of ours when it is loaded.
 
-    python3 checkDll.py pelnarZorvaAuth.dll
+    python3 checkDll.py pelnarZorvaAuth.dll --toolchain-only toolchainOnly.dll \
+        --nm x86_64-w64-mingw32-nm --objects <the DLL's object files>
+
+What runs at load is what the toolchain requires of any DLL it links. The
+entry point is mingw-w64's DllMainCRTStartup: on process attach it runs the
+C runtime's start-up (_CRT_INIT: pseudo-relocations, atexit table, the
+constructor list) and its two TLS callbacks (__dyn_tls_init,
+__dyn_tls_dtor), then calls DllMain, which the runtime itself supplies,
+returning TRUE, where the DLL defines none. The constructor list of any DLL
+holds libgcc's register_frame_ctor. So the bridge's TLS callbacks and
+constructor list must be as many as those of toolchainOnly.dll, a DLL
+linked from no code, and none of its own objects may define DllMain, a TLS
+callback or a constructor.
 """
+import argparse
+import subprocess
 import sys
 
 import pefile
@@ -39,7 +54,83 @@ def version_of(ms, ls):
     return (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
 
 
-def check(path):
+def tls_callbacks(pe):
+    """The callbacks that the TLS directory lists, by RVA."""
+    pe.parse_data_directories([pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_TLS"]])
+    if not hasattr(pe, "DIRECTORY_ENTRY_TLS"):
+        return []
+    base = pe.OPTIONAL_HEADER.ImageBase
+    callbacks = []
+    at = pe.DIRECTORY_ENTRY_TLS.struct.AddressOfCallBacks - base
+    while pe.get_qword_at_rva(at):
+        callbacks.append(pe.get_qword_at_rva(at) - base)
+        at += 8
+    return callbacks
+
+
+def constructors(pe):
+    """The constructor list, by RVA, or None where none is found. The linker
+    lays it out in .text as -1, the constructors, 0, followed by the
+    destructor list in the same form; each entry is a pointer and so
+    carries a base relocation, which code does not."""
+    pe.parse_data_directories([pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]])
+    pointers = {e.rva for block in getattr(pe, "DIRECTORY_ENTRY_BASERELOC", []) for e in block.entries
+                if e.type == pefile.RELOCATION_TYPE["IMAGE_REL_BASED_DIR64"]}
+    text = next(s for s in pe.sections if s.Name.rstrip(b"\0") == b".text")
+    data = text.get_data()
+    end_marker, start_marker = b"\0" * 8, b"\xff" * 8
+    for start in range(0, len(data) - 16, 8):
+        if data[start:start + 8] != start_marker:
+            continue
+        at = start + 8
+        while text.VirtualAddress + at in pointers:
+            at += 8
+        if data[at:at + 8] == end_marker and data[at + 8:at + 16] == start_marker:
+            base = pe.OPTIONAL_HEADER.ImageBase
+            return [pe.get_qword_at_rva(text.VirtualAddress + i) - base for i in range(start + 8, at, 8)]
+    return None
+
+
+# Symbols and sections by which an object brings code to run at load.
+LOAD_TIME_SYMBOLS = {"DllMain", "DllEntryPoint", "DllMainCRTStartup", "_CRT_INIT", "JNI_OnLoad", "JNI_OnUnload"}
+LOAD_TIME_SECTIONS = (".ctors", ".init_array", ".CRT$X")
+
+
+def load_time_code_of_objects(nm, objects):
+    """What our own objects define to run at load, as nm sees them."""
+    found = []
+    for obj in objects:
+        listing = subprocess.run([nm, "-a", obj], check=True, capture_output=True, text=True).stdout
+        for line in listing.splitlines():
+            fields = line.split()
+            if len(fields) < 3:
+                continue
+            name = fields[2]
+            if name in LOAD_TIME_SYMBOLS and fields[1] not in "Uw" or name.startswith(LOAD_TIME_SECTIONS):
+                found.append(f"{obj}: {name}")
+    return found
+
+
+def check_load_time_code(pe, toolchain_only, nm, objects):
+    faults = []
+    reference = pefile.PE(toolchain_only)
+    ours, theirs = tls_callbacks(pe), tls_callbacks(reference)
+    print(f"TLS callbacks: {len(ours)}, the toolchain's {len(theirs)}")
+    if len(ours) != len(theirs):
+        faults.append(f"{len(ours)} TLS callbacks, where the toolchain alone brings {len(theirs)}")
+    ours, theirs = constructors(pe), constructors(reference)
+    if ours is None or theirs is None:
+        faults.append("no constructor list found")
+    else:
+        print(f"constructors: {len(ours)}, the toolchain's {len(theirs)}")
+        if len(ours) != len(theirs):
+            faults.append(f"{len(ours)} constructors, where the toolchain alone brings {len(theirs)}")
+    for found in load_time_code_of_objects(nm, objects):
+        faults.append(f"run at load: {found}")
+    return faults
+
+
+def check(path, toolchain_only, nm, objects):
     faults = []
     pe = pefile.PE(path)
 
@@ -99,10 +190,18 @@ def check(path):
             if not strings.get(key):
                 faults.append(f"{key} missing")
 
+    faults += check_load_time_code(pe, toolchain_only, nm, objects)
+
     for fault in faults:
         print("FAULT: " + fault)
     return not faults
 
 
 if __name__ == "__main__":
-    sys.exit(0 if check(sys.argv[1]) else 1)
+    arguments = argparse.ArgumentParser()
+    arguments.add_argument("dll")
+    arguments.add_argument("--toolchain-only", required=True)
+    arguments.add_argument("--nm", required=True)
+    arguments.add_argument("--objects", nargs="+", required=True)
+    given = arguments.parse_args()
+    sys.exit(0 if check(given.dll, given.toolchain_only, given.nm, given.objects) else 1)

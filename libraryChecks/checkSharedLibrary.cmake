@@ -25,20 +25,25 @@ foreach(where dynamic "")
 endforeach()
 
 # What runs at load, as the dynamic section and the section headers give it:
-# DT_INIT and the size of .init, the entries of .preinit_array and
-# .init_array, the bytes of .ctors. With a symbol table, the functions that
-# the .init_array entries point to are named too.
+# DT_INIT (where the toolchain's _init is: the start of .init) and the size
+# of .init, the entries of .preinit_array and .init_array, the bytes of
+# .ctors. With a symbol table, the functions that the .init_array entries
+# point to are named too.
 function(load_time_code file result names)
   execute_process(COMMAND readelf -d -W ${file} OUTPUT_VARIABLE dynamic COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND readelf -S -W ${file} OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)
   set(code)
-  foreach(tag INIT PREINIT_ARRAYSZ INIT_ARRAYSZ)
+  if(dynamic MATCHES "\\(INIT\\) +0x([0-9a-f]+)")
+    set(init ${CMAKE_MATCH_1})
+    if(sections MATCHES "\\] \\.init +[A-Z_]+ +0*${init} ")
+      list(APPEND code "INIT at the start of .init")
+    else()
+      list(APPEND code "INIT at 0x${init}, not the start of .init")
+    endif()
+  endif()
+  foreach(tag PREINIT_ARRAYSZ INIT_ARRAYSZ)
     if(dynamic MATCHES "\\(${tag}\\) +([^\n]+)")
-      set(value "${CMAKE_MATCH_1}")
-      if(tag STREQUAL "INIT")
-        set(value present)
-      endif()
-      list(APPEND code "${tag} ${value}")
+      list(APPEND code "${tag} ${CMAKE_MATCH_1}")
     endif()
   endforeach()
   foreach(section init preinit_array init_array ctors)

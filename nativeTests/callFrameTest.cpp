@@ -32,12 +32,32 @@ TEST(StringArg, CopiesExactlyTheBytesAndGivesBackCopyBeforeCharacters) {
     EXPECT_EQ(jvm.copiesOutstanding(), 0);
 }
 
-TEST(StringArg, StopsAtTheFirstNulOfTheCharacters) {
-    FakeJvm jvm;
-    StringArg arg(jvm.env(), jvm.string("arg", std::string("ab\0cd", 5)));
-    ASSERT_TRUE(arg.held());
-    EXPECT_EQ(jvm.copies.at(arg.copy()).size, 3u);
-    EXPECT_EQ(std::memcmp(arg.copy(), "ab\0", 3), 0);
+// The copy is the characters up to their first NUL, whatever bytes they
+// are: the JVM's modified UTF-8 (U+0000 as C0 80, a supplementary character
+// as two three-byte surrogates) passes unchanged.
+TEST(StringArg, CopiesTheCharactersUpToTheirFirstNul) {
+    struct Case {
+        const char* name;
+        std::string chars;
+        std::string copied;
+    };
+    const Case cases[] = {
+        {"two-byte character", "caf\xc3\xa9", "caf\xc3\xa9"},
+        {"U+0000 as the JVM encodes it", "a\xc0\x80" "b", "a\xc0\x80" "b"},
+        {"surrogate pair", "\xed\xa0\xbd\xed\xb8\x80", "\xed\xa0\xbd\xed\xb8\x80"},
+        // Never from the JVM, whose characters hold no NUL but their end:
+        // guards the measure of the copy, so that a library never gets
+        // bytes that a NUL-terminated reading of the characters would not.
+        {"a NUL inside", std::string("ab\0cd", 5), "ab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeJvm jvm;
+        StringArg arg(jvm.env(), jvm.string("arg", c.chars));
+        ASSERT_TRUE(arg.held());
+        ASSERT_EQ(jvm.copies.at(arg.copy()).size, c.copied.size() + 1);
+        EXPECT_EQ(std::string(arg.copy(), c.copied.size() + 1), c.copied + '\0');
+    }
 }
 
 // JDK 17 cuts characters longer than 2^31 - 1 bytes to 2^31 - 2 without a

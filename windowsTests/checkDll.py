@@ -10,13 +10,15 @@ nothing of ours when it is loaded.
 What runs at load is what the toolchain requires of any DLL it links. The
 entry point is mingw-w64's DllMainCRTStartup: on process attach it runs the
 C runtime's start-up (_CRT_INIT: pseudo-relocations, atexit table, the
-constructor list) and its two TLS callbacks (__dyn_tls_init,
-__dyn_tls_dtor), then calls DllMain, which the runtime itself supplies,
-returning TRUE, where the DLL defines none. The constructor list of any DLL
-holds libgcc's register_frame_ctor. So the bridge's TLS callbacks and
-constructor list must be as many as those of toolchainOnly.dll, a DLL
-linked from no code, and none of its own objects may define DllMain, a TLS
-callback or a constructor.
+constructors that the runtime libraries bring: libgcc's frame registration,
+and with the stack protector libssp's setup of its canary) and the
+runtime's two TLS callbacks (__dyn_tls_init, __dyn_tls_dtor), then calls
+DllMain, which the runtime itself supplies, returning TRUE, where the DLL
+defines none. So the bridge must have as many TLS callbacks as
+toolchainOnly.dll, a DLL linked from no code, and none of its own objects
+may define DllMain, a TLS callback or a constructor. (The constructors are
+checked in the objects only: which of the runtime's come along depends on
+what the code uses, so a DLL of no code is no measure of them.)
 """
 import argparse
 import subprocess
@@ -68,29 +70,6 @@ def tls_callbacks(pe):
     return callbacks
 
 
-def constructors(pe):
-    """The constructor list, by RVA, or None where none is found. The linker
-    lays it out in .text as -1, the constructors, 0, followed by the
-    destructor list in the same form; each entry is a pointer and so
-    carries a base relocation, which code does not."""
-    pe.parse_data_directories([pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]])
-    pointers = {e.rva for block in getattr(pe, "DIRECTORY_ENTRY_BASERELOC", []) for e in block.entries
-                if e.type == pefile.RELOCATION_TYPE["IMAGE_REL_BASED_DIR64"]}
-    text = next(s for s in pe.sections if s.Name.rstrip(b"\0") == b".text")
-    data = text.get_data()
-    end_marker, start_marker = b"\0" * 8, b"\xff" * 8
-    for start in range(0, len(data) - 16, 8):
-        if data[start:start + 8] != start_marker:
-            continue
-        at = start + 8
-        while text.VirtualAddress + at in pointers:
-            at += 8
-        if data[at:at + 8] == end_marker and data[at + 8:at + 16] == start_marker:
-            base = pe.OPTIONAL_HEADER.ImageBase
-            return [pe.get_qword_at_rva(text.VirtualAddress + i) - base for i in range(start + 8, at, 8)]
-    return None
-
-
 # Symbols and sections by which an object brings code to run at load.
 LOAD_TIME_SYMBOLS = {"DllMain", "DllEntryPoint", "DllMainCRTStartup", "_CRT_INIT", "JNI_OnLoad", "JNI_OnUnload"}
 LOAD_TIME_SECTIONS = (".ctors", ".init_array", ".CRT$X")
@@ -118,13 +97,6 @@ def check_load_time_code(pe, toolchain_only, nm, objects):
     print(f"TLS callbacks: {len(ours)}, the toolchain's {len(theirs)}")
     if len(ours) != len(theirs):
         faults.append(f"{len(ours)} TLS callbacks, where the toolchain alone brings {len(theirs)}")
-    ours, theirs = constructors(pe), constructors(reference)
-    if ours is None or theirs is None:
-        faults.append("no constructor list found")
-    else:
-        print(f"constructors: {len(ours)}, the toolchain's {len(theirs)}")
-        if len(ours) != len(theirs):
-            faults.append(f"{len(ours)} constructors, where the toolchain alone brings {len(theirs)}")
     for found in load_time_code_of_objects(nm, objects):
         faults.append(f"run at load: {found}")
     return faults

@@ -4,8 +4,9 @@ at load time exactly the product's ten functions from its two DLLs plus
 KERNEL32 and the C runtime, carries the expected version record, and runs
 nothing of ours when it is loaded.
 
-    python3 checkDll.py pelnarZorvaAuth.dll --toolchain-only toolchainOnly.dll \
-        --nm x86_64-w64-mingw32-nm --objects <the DLL's object files>
+    python3 checkDll.py pelnarZorvaAuth.dll
+        [--toolchain-only toolchainOnly.dll --nm x86_64-w64-mingw32-nm
+         --objects <the DLL's object files>]   (the part on what runs at load)
 
 What runs at load is what the toolchain requires of any DLL it links. The
 entry point is mingw-w64's DllMainCRTStartup: on process attach it runs the
@@ -162,7 +163,8 @@ def check(path, toolchain_only, nm, objects):
             if not strings.get(key):
                 faults.append(f"{key} missing")
 
-    faults += check_load_time_code(pe, toolchain_only, nm, objects)
+    if toolchain_only:
+        faults += check_load_time_code(pe, toolchain_only, nm, objects)
 
     for fault in faults:
         print("FAULT: " + fault)
@@ -172,8 +174,11 @@ def check(path, toolchain_only, nm, objects):
 if __name__ == "__main__":
     arguments = argparse.ArgumentParser()
     arguments.add_argument("dll")
-    arguments.add_argument("--toolchain-only", required=True)
-    arguments.add_argument("--nm", required=True)
-    arguments.add_argument("--objects", nargs="+", required=True)
+    # The part on what runs at load, which needs all three.
+    arguments.add_argument("--toolchain-only")
+    arguments.add_argument("--nm")
+    arguments.add_argument("--objects", nargs="+")
     given = arguments.parse_args()
+    if not (bool(given.toolchain_only) == bool(given.nm) == bool(given.objects)):
+        arguments.error("--toolchain-only, --nm and --objects go together")
     sys.exit(0 if check(given.dll, given.toolchain_only, given.nm, given.objects) else 1)

@@ -88,22 +88,11 @@ TEST(JNIGetAclList, FailedDeliveryStillFreesTheList) {
 }
 
 TEST(JNIGetAclList, RefusedOrListlessCallDeliversAndFreesNothing) {
-    struct Case {
-        const char* name;
-        int32_t status;
-        char* list;
-    };
-    const Case cases[] = {
-        {"refused", 6, nullptr},
-        {"refused, negative status", -1, nullptr},
-        {"refused, with a stray pointer", 6, list},
-        {"status 0 without a list", 0, nullptr},
-    };
-    for (const Case& c : cases) {
+    for (const fake::NothingToDeliver& c : fake::nothingToDeliver) {
         SCOPED_TRACE(c.name);
         FakeJvm jvm;
         jvm.library.aclGetAclList = [c](char*, char** out) {
-            *out = c.list;
+            *out = c.strayPointer ? list : nullptr;
             return c.status;
         };
         EXPECT_EQ(getAclList(jvm, jvm.string("name", "alice")), c.status);

@@ -199,4 +199,11 @@ const DeliveryFailure deliveryFailures[3] = {
      "RuntimeException"},
 };
 
+const NothingToDeliver nothingToDeliver[4] = {
+    {"refused", 9, false},
+    {"refused, negative status", -1, false},
+    {"refused, with a stray pointer", -3, true},
+    {"status 0 without a result", 0, false},
+};
+
 }  // namespace fake

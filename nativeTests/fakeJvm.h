@@ -135,6 +135,16 @@ struct DeliveryFailure {
 };
 extern const DeliveryFailure deliveryFailures[3];
 
+// The ways a library hands back nothing to deliver, for tables of cases: a
+// refusal with a null pointer or with a stray one left behind (the table's
+// user supplies it), and status 0 with a null pointer.
+struct NothingToDeliver {
+    const char* name;
+    int32_t status;
+    bool strayPointer;
+};
+extern const NothingToDeliver nothingToDeliver[4];
+
 }  // namespace fake
 
 #endif

@@ -109,11 +109,30 @@ class DiagnoseTest {
         run.has("    libkemloStandInScript.so: " + STAND_IN_DIR.resolve("libkemloStandInScript.so") + " (LD_LIBRARY_PATH)\n");
         run.has("  libc.so.6: ");
         assertTrue(run.out.matches("(?s).*\nglibc: +needs GLIBC_2\\.[0-9.]+ \\(lib[A-Za-z0-9]+\\.so\\), this system's glibc"
-                + " defines up to GLIBC_2\\.[0-9.]+\n.*"), run.out);
+                + " defines up to GLIBC_" + runningGlibc() + "\n.*"), run.out);
         run.has("Loaded:            yes\n");
         run.has("JNIZorvaInit:      status 0\n");
         run.has("JNIGetVersion:     status 0, server version 900\n");
         run.has("No problems found.");
+    }
+
+    /** The C library's own word on its version ("glibc 2.36"); its newest symbol version carries that number. */
+    private static String runningGlibc() throws Exception {
+        Process getconf = new ProcessBuilder("getconf", "GNU_LIBC_VERSION").start();
+        String version = read(getconf.getInputStream()).trim();
+        assertEquals(0, getconf.waitFor());
+        return version.replaceFirst("^glibc ", "").replace(".", "\\.");
+    }
+
+    @Test
+    void glibcVersionsCompareNumberByNumber() {
+        String[][] ordered = {{"GLIBC_2.2.5", "GLIBC_2.14"}, {"GLIBC_2.4", "GLIBC_2.32"}, {"GLIBC_2.34", "GLIBC_2.34.1"},
+                {"GLIBC_2.9", "GLIBC_3.0"}};
+        for (String[] pair : ordered) {
+            assertTrue(Diagnose.compareGlibc(pair[0], pair[1]) < 0, pair[0] + " < " + pair[1]);
+            assertTrue(Diagnose.compareGlibc(pair[1], pair[0]) > 0, pair[1] + " > " + pair[0]);
+        }
+        assertEquals(0, Diagnose.compareGlibc("GLIBC_2.36", "GLIBC_2.36"));
     }
 
     @Test
@@ -145,6 +164,17 @@ class DiagnoseTest {
         run.has("  - " + missing + " (needed by ");
     }
 
+    /** Whether the stand-ins' own need is found depends on their RUNPATH; the report must agree with the loader. */
+    @Test
+    void needOfAClientLibraryAsTheLoaderSeesIt() throws Exception {
+        Run run = diagnose(BRIDGE_DIR.toString(), standInsWithout("libkemloStandInScript.so").toString());
+        boolean foundThroughRunPath = run.out.contains("    libkemloStandInScript.so: "
+                + STAND_IN_DIR.resolve("libkemloStandInScript.so") + " (RUNPATH of libkemloSess90x64.so)\n");
+        boolean missing = run.out.contains("    libkemloStandInScript.so: MISSING, needed by libkemloSess90x64.so\n");
+        assertTrue(foundThroughRunPath != missing, run.out);
+        run.exits(foundThroughRunPath ? 0 : 1);
+    }
+
     @Test
     void clientLibraryLackingAFunction() throws Exception {
         Run run = diagnose(BRIDGE_DIR.toString(), INCOMPLETE_ACL_DIR + ":" + STAND_IN_DIR);
@@ -161,6 +191,8 @@ class DiagnoseTest {
         Run run = diagnose(directory.toString(), STAND_IN_DIR.toString());
         run.exits(1);
         run.has("Format:            ELF 32-bit i386 -- wrong architecture for this 64-bit x86-64 JVM\n");
+        run.has("  - " + directory.resolve("libpelnarZorvaAuth.so") + " is ELF 32-bit i386, this JVM is 64-bit x86-64."
+                + " Fix: install the 64-bit x86-64 build of pelnarZorvaAuth\n");
         run.has("wrong ELF class: ELFCLASS32");
         run.has("Fix:               install the 64-bit x86-64 build\n");
     }

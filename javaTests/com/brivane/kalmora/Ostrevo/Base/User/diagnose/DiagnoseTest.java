@@ -180,8 +180,8 @@ class DiagnoseTest {
         Run run = diagnose(BRIDGE_DIR.toString(), INCOMPLETE_ACL_DIR + ":" + STAND_IN_DIR);
         run.exits(1);
         run.has("  libkemloAcl90x64.so: " + INCOMPLETE_ACL_DIR.resolve("libkemloAcl90x64.so") + " (LD_LIBRARY_PATH)\n");
-        run.has("lacking what libpelnarZorvaAuth.so takes from the libraries it needs: kemloAclGetAcl\n");
-        run.has("undefined symbol: kemloAclGetAcl");
+        run.has("lacking what libpelnarZorvaAuth.so takes from the libraries it needs: kemloAclFree\n");
+        run.has("undefined symbol: kemloAclFree");
         run.has("Fix:               a client library found lacks a function the bridge needs");
     }
 

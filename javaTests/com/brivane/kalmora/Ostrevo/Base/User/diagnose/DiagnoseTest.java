@@ -18,6 +18,7 @@ import java.util.concurrent.CompletableFuture;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.ValueSource;
 
 /**
@@ -135,13 +136,24 @@ class DiagnoseTest {
         assertEquals(0, Diagnose.compareGlibc("GLIBC_2.36", "GLIBC_2.36"));
     }
 
-    @Test
-    void initThatFailsIsItsOwnExitStatus() throws Exception {
-        Run run = diagnose(BRIDGE_DIR.toString(), STAND_IN_DIR.toString(), "--init", "product=" + directory.resolve("none.txt"));
+    /**
+     * A product file the demo product refuses: the documented status, exit status 3, and the stand-in's one line on
+     * standard error with the path, the line and what is wrong.
+     */
+    @ParameterizedTest
+    @CsvSource(delimiter = '|', value = {
+        "            | 11 | : cannot be opened: No such file or directory",
+        "kemlo-demo-product 1\\nserver-version 9x\\n | 12 | : line 2: server-version needs a 32-bit integer",
+        "kemlo-demo-product 1\\nserver-version 9\\n  | 12 | : no token-lifetime entry"})
+    void productFileProblemIsNamedOnStandardError(String text, int status, String problem) throws Exception {
+        Path file = directory.resolve("product.txt");
+        if (text != null) Files.writeString(file, text.replace("\\n", "\n"));
+        Run run = diagnose(BRIDGE_DIR.toString(), STAND_IN_DIR.toString(), "--init", "product=" + file);
         run.exits(3);
         run.has("Loaded:            yes\n");
-        run.has("JNIZorvaInit:      status 11\n");
+        run.has("JNIZorvaInit:      status " + status + "\n");
         run.has("JNIGetVersion:     status 10\n");
+        assertTrue(("\n" + run.err).contains("\nkemloDemoProduct: " + file + problem + "\n"), run.err);
     }
 
     @Test

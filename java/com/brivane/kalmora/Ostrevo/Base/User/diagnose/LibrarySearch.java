@@ -212,7 +212,7 @@ abstract class LibrarySearch {
             String root = environment.getOrDefault("SystemRoot", environment.get("SYSTEMROOT"));
             if (root != null) {
                 Path windows = Paths.get(root);
-                places.put(SYSTEM_PLACE, List.of(windows.resolve("System32"), windows.resolve("System"), windows));
+                places.put(SYSTEM_PLACE, List.of(child(windows, "System32"), child(windows, "System"), windows));
             }
             places.put("current folder", List.of(currentFolder));
             String path = environment.getOrDefault("PATH", environment.get("Path"));
@@ -245,6 +245,11 @@ abstract class LibrarySearch {
                 }
             }
             return new Result(name, null, null, passedOver);
+        }
+
+        /** A folder's entry of this name in any case, as Windows finds it. */
+        private Path child(Path folder, String name) {
+            return listing(folder).getOrDefault(name.toLowerCase(Locale.ROOT), folder.resolve(name));
         }
 
         /** A folder's files by lower-case name: Windows names match without regard to case. */

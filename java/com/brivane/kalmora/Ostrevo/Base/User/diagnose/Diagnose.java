@@ -45,6 +45,7 @@ public final class Diagnose {
     private final boolean windows = System.getProperty("os.name").startsWith("Windows");
     private final int jvmBits = Integer.parseInt(System.getProperty("sun.arch.data.model", "64"));
     private final String jvmMachine = NativeLibraryFile.machineOfArch(System.getProperty("os.arch"));
+    private NativeLibraryFile.Format bridgeFormat;
     private String newestGlibcNeeded;
     private Path newestGlibcNeededBy;
 
@@ -159,6 +160,7 @@ public final class Diagnose {
                     + ". Fix: install the " + jvmBits + "-bit " + jvmMachine + " build of pelnarZorvaAuth");
             return;
         }
+        bridgeFormat = file.format;
         out.println("Format:            " + file.describe() + (file.fits(jvmBits, jvmMachine) ? ""
                 : " -- wrong architecture for this " + jvmBits + "-bit " + jvmMachine + " JVM"));
         if (!file.fits(jvmBits, jvmMachine)) {
@@ -304,6 +306,11 @@ public final class Diagnose {
         out.println();
         out.println(file == null ? "Loading:           System.loadLibrary(\"" + LIBRARY + "\")"
                 : "Loading:           System.load(\"" + file + "\")");
+        NativeLibraryFile.Format platformFormat = windows ? NativeLibraryFile.Format.PE : NativeLibraryFile.Format.ELF;
+        if (bridgeFormat != null && bridgeFormat != platformFormat) {
+            out.println("Loaded:            no: a " + bridgeFormat + " file does not load on " + System.getProperty("os.name"));
+            return false;
+        }
         try {
             if (file == null) System.loadLibrary(LIBRARY);
             else System.load(file.toString());

@@ -126,6 +126,19 @@ class DiagnoseTest {
     }
 
     @Test
+    void glibcNewerThanTheSystemsIsNamed() throws Exception {
+        Path library = directory.resolve("libtooNew.so");
+        Files.write(library, TestImages.elf64NeedingGlibc("GLIBC_9.99"));
+        Run run = diagnose(List.of(ENABLED), BRIDGE_DIR.toString(), null, Map.of(), "--file", library.toString());
+        run.exits(1);
+        run.has("Format:            ELF 64-bit x86-64\n");
+        String running = runningGlibc().replace("\\.", ".");
+        run.has("\nglibc:             needs GLIBC_9.99 (libtooNew.so), this system's glibc defines up to GLIBC_" + running + "\n");
+        run.has("  - libtooNew.so needs GLIBC_9.99, this system's glibc has up to GLIBC_" + running
+                + ". Fix: use a build made for this glibc or older\n");
+    }
+
+    @Test
     void glibcVersionsCompareNumberByNumber() {
         String[][] ordered = {{"GLIBC_2.2.5", "GLIBC_2.14"}, {"GLIBC_2.4", "GLIBC_2.32"}, {"GLIBC_2.34", "GLIBC_2.34.1"},
                 {"GLIBC_2.9", "GLIBC_3.0"}};

@@ -26,6 +26,34 @@ final class TestImages {
         return header.array();
     }
 
+    /**
+     * A 64-bit x86-64 ELF shared object's headers that need libc.so.6 and, from it, this symbol version: a string
+     * table, a dynamic section and a version-needs section, no code.
+     */
+    static byte[] elf64NeedingGlibc(String version) {
+        ByteBuffer file = ByteBuffer.allocate(1024).order(ByteOrder.LITTLE_ENDIAN);
+        file.put(new byte[] {0x7f, 'E', 'L', 'F', 2, 1, 1});  // 64-bit, little-endian, version 1
+        file.putShort(16, (short) 3).putShort(18, (short) 62).putInt(20, 1);
+        final int strings = 64;
+        final int dynamic = 128;
+        final int needs = 160;
+        final int sections = 192;
+        file.putLong(40, sections).putShort(52, (short) 64).putShort(58, (short) 64).putShort(60, (short) 4);
+        byte[] text = ("\0libc.so.6\0" + version + "\0").getBytes(StandardCharsets.US_ASCII);
+        file.put(strings, text);
+        file.putLong(dynamic, 1).putLong(dynamic + 8, 1);  // DT_NEEDED libc.so.6, then DT_NULL
+        file.putShort(needs, (short) 1).putShort(needs + 2, (short) 1).putInt(needs + 4, 1).putInt(needs + 8, 16);
+        file.putShort(needs + 16 + 6, (short) 2).putInt(needs + 16 + 8, 11);  // version index 2, its name
+        int[][] table = {{0, 0, 0, 0, 0}, {3, strings, text.length, 0, 0}, {6, dynamic, 32, 1, 16},
+                {0x6ffffffe, needs, 32, 1, 0}};  // type, offset, size, link, entry size
+        for (int i = 0; i < table.length; i++) {
+            int at = sections + 64 * i;
+            file.putInt(at + 4, table[i][0]).putLong(at + 24, table[i][1]).putLong(at + 32, table[i][2]);
+            file.putInt(at + 40, table[i][3]).putInt(at + 44, i == 3 ? 1 : 0).putLong(at + 56, table[i][4]);
+        }
+        return file.array();
+    }
+
     /** A PE DLL of one section holding its import and export directories. */
     static final class Pe {
         private final int machine;

@@ -1,6 +1,7 @@
 package com.brivane.kalmora.Ostrevo.Base.User.diagnose;
 
 import com.brivane.kalmora.Ostrevo.Base.User.PelnarZorvaAuth;
+import java.io.File;
 import java.io.IOException;
 import java.io.PrintStream;
 import java.lang.reflect.Method;
@@ -135,8 +136,8 @@ public final class Diagnose {
         out.println("java.library.path: " + libraryPath);
         out.println("Library file name: " + name);
         List<String> folders = new ArrayList<>(LibrarySearch.pathList(System.getProperty("sun.boot.library.path"),
-                java.io.File.pathSeparator));
-        folders.addAll(LibrarySearch.pathList(libraryPath, java.io.File.pathSeparator));
+                File.pathSeparator));
+        folders.addAll(LibrarySearch.pathList(libraryPath, File.pathSeparator));
         for (String folder : folders) {
             Path candidate = Paths.get(folder, name);
             if (Files.isRegularFile(candidate)) {

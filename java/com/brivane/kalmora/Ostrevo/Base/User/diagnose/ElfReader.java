@@ -6,6 +6,7 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.HashMap;
+import java.util.LinkedHashSet;
 import java.util.List;
 import java.util.Map;
 
@@ -118,7 +119,7 @@ final class ElfReader {
                     int versionIndex = u16(bytes, index(aux + 6));
                     String version = string(strings, u32(bytes, index(aux + 8)));
                     libraryOfVersion.put(versionIndex, library);
-                    file.versionsNeeded.computeIfAbsent(library, l -> new java.util.LinkedHashSet<>()).add(version);
+                    file.versionsNeeded.computeIfAbsent(library, l -> new LinkedHashSet<>()).add(version);
                     long next = u32(bytes, index(aux + 12));
                     if (next == 0) break;
                     aux += next;
@@ -164,12 +165,7 @@ final class ElfReader {
         }
 
         private String string(Section strings, long offset) {
-            int start = index(strings.offset + offset);
-            int end = start;
-            while (bytes.get(end) != 0) end++;
-            byte[] text = new byte[end - start];
-            bytes.get(start, text);
-            return new String(text, StandardCharsets.ISO_8859_1);
+            return NativeLibraryFile.text(bytes, index(strings.offset + offset), StandardCharsets.ISO_8859_1);
         }
     }
 

@@ -192,12 +192,7 @@ abstract class LibrarySearch {
         }
 
         private static String string(ByteBuffer bytes, int base, int offset) {
-            int start = base + offset;
-            int end = start;
-            while (bytes.get(end) != 0) end++;
-            byte[] text = new byte[end - start];
-            bytes.get(start, text);
-            return new String(text, StandardCharsets.UTF_8);
+            return NativeLibraryFile.text(bytes, base + offset, StandardCharsets.UTF_8);
         }
     }
 

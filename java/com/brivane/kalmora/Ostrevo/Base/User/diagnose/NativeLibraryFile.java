@@ -2,6 +2,7 @@ package com.brivane.kalmora.Ostrevo.Base.User.diagnose;
 
 import java.io.IOException;
 import java.nio.ByteBuffer;
+import java.nio.charset.Charset;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -75,6 +76,15 @@ final class NativeLibraryFile {
 
     Set<String> importsFrom(String library) {
         return imports.computeIfAbsent(library, l -> new LinkedHashSet<>());
+    }
+
+    /** The NUL-terminated text that starts at this offset. */
+    static String text(ByteBuffer bytes, int start, Charset charset) {
+        int end = start;
+        while (bytes.get(end) != 0) end++;
+        byte[] text = new byte[end - start];
+        bytes.get(start, text);
+        return new String(text, charset);
     }
 
     /** The machine name of the JVM's os.arch, in the names the readers use. */

@@ -119,12 +119,7 @@ final class PeReader {
         }
 
         private String string(long address) {
-            int start = offset(address);
-            int end = start;
-            while (bytes.get(end) != 0) end++;
-            byte[] text = new byte[end - start];
-            bytes.get(start, text);
-            return new String(text, StandardCharsets.ISO_8859_1);
+            return NativeLibraryFile.text(bytes, offset(address), StandardCharsets.ISO_8859_1);
         }
     }
 }

@@ -19,13 +19,21 @@ endif()
 # components under the given version, remade on every build (staging and
 # wixl take a moment) so that it always holds the files built last.
 function(pelnar_add_msi target version output)
+  # Signed as the DLL is, when the build is given a certificate and its key:
+  # by the DLL's signing step (cmake/windowsSigning.cmake) where the build
+  # has it, else by its script alone, from PELNAR_SIGN_CERTIFICATE and
+  # PELNAR_SIGN_KEY in the environment.
+  if(COMMAND pelnar_windows_signing_command)
+    pelnar_windows_signing_command(signMsi INPUT ${output} OUTPUT ${output} DESCRIPTION "pelnarZorvaAuth installer")
+  else()
+    set(signMsi ${CMAKE_COMMAND} -DINPUT=${output} -DOUTPUT=${output}
+        -P ${PROJECT_SOURCE_DIR}/cmake/signWindowsBinary.cmake)
+  endif()
   add_custom_target(${target} ALL
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${target}
             -DVERSION=${version} -DOUTPUT=${output} -DWIXL=${PELNAR_WIXL} -DDEMO=${PELNAR_BUILD_DEMO}
             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/buildMsi.cmake
-    # Signed as the DLL is, when PELNAR_SIGN_CERTIFICATE and PELNAR_SIGN_KEY
-    # name a certificate and its key.
-    COMMAND ${CMAKE_COMMAND} -DINPUT=${output} -DOUTPUT=${output} -P ${PROJECT_SOURCE_DIR}/cmake/signWindowsBinary.cmake
+    COMMAND ${signMsi}
     BYPRODUCTS ${output}
     COMMENT "Building ${output}"
     VERBATIM)

@@ -19,16 +19,13 @@ endif()
 # components under the given version, remade on every build (staging and
 # wixl take a moment) so that it always holds the files built last.
 function(pelnar_add_msi target version output)
-  # Signed as the DLL is, when the build is given a certificate and its key:
-  # by the DLL's signing step (cmake/windowsSigning.cmake) where the build
-  # has it, else by its script alone, from PELNAR_SIGN_CERTIFICATE and
-  # PELNAR_SIGN_KEY in the environment.
-  if(COMMAND pelnar_windows_signing_command)
-    pelnar_windows_signing_command(signMsi INPUT ${output} OUTPUT ${output} DESCRIPTION "pelnarZorvaAuth installer")
-  else()
-    set(signMsi ${CMAKE_COMMAND} -DINPUT=${output} -DOUTPUT=${output}
-        -P ${PROJECT_SOURCE_DIR}/cmake/signWindowsBinary.cmake)
-  endif()
+  # Signed as the DLL is, by its script, when the build is given a
+  # certificate and its key: PELNAR_SIGN_CERTIFICATE and PELNAR_SIGN_KEY
+  # (cache variables where the build has them, else the environment).
+  set(signMsi ${CMAKE_COMMAND} -DINPUT=${output} -DOUTPUT=${output}
+      -DCERTIFICATE=${PELNAR_SIGN_CERTIFICATE} -DKEY=${PELNAR_SIGN_KEY}
+      -DKEY_PASSWORD_FILE=${PELNAR_SIGN_KEY_PASSWORD_FILE} -DTIMESTAMP_URL=${PELNAR_SIGN_TIMESTAMP_URL}
+      "-DDESCRIPTION=pelnarZorvaAuth installer" -P ${PROJECT_SOURCE_DIR}/cmake/signWindowsBinary.cmake)
   add_custom_target(${target} ALL
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${target}
             -DVERSION=${version} -DOUTPUT=${output} -DWIXL=${PELNAR_WIXL} -DDEMO=${PELNAR_BUILD_DEMO}

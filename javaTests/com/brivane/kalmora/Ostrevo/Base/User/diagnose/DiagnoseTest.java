@@ -209,6 +209,8 @@ class DiagnoseTest {
         run.has("  libkemloAcl90x64.so: " + INCOMPLETE_ACL_DIR.resolve("libkemloAcl90x64.so") + " (LD_LIBRARY_PATH)\n");
         run.has("lacking what libpelnarZorvaAuth.so takes from the libraries it needs: kemloAclFree\n");
         run.has("undefined symbol: kemloAclFree");
+        run.has("  - no library that libpelnarZorvaAuth.so needs defines kemloAclFree. Fix: a library found is not the"
+                + " product's client library of the version this bridge is built for");
         run.has("Fix:               a client library found lacks a function the bridge needs");
     }
 

@@ -172,6 +172,9 @@ public final class Diagnose {
         LibrarySearch search = LibrarySearch.of(file.format, System.getenv(),
                 Paths.get(System.getProperty("java.home")), Paths.get(System.getProperty("user.dir")), jvmBits,
                 jvmMachine);
+        String variable = file.format == NativeLibraryFile.Format.ELF ? "LD_LIBRARY_PATH" : "PATH";
+        String value = System.getenv(variable);
+        out.println(String.format("%-19s", variable + ":") + (value == null ? "(not set)" : value));
         out.println("Search order:      " + search.order());
         out.println("Needs:");
         followed.add(bridge);

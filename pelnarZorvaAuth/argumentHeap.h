@@ -9,7 +9,7 @@ namespace pelnarZorvaAuth {
 
 // A fixed, writable block of exactly `size` bytes, not yet cleared; null
 // when the heap cannot supply it.
-char* allocateArgumentCopy(std::size_t size) noexcept;
+__attribute__((alloc_size(1))) char* allocateArgumentCopy(std::size_t size) noexcept;
 
 // Gives back a block from allocateArgumentCopy.
 void freeArgumentCopy(char* block) noexcept;

@@ -26,5 +26,6 @@ function(pelnar_install_debug_info target)
   if(WIN32)
     return()
   endif()
-  install(DIRECTORY ${CMAKE_BINARY_DIR}/debug/${target}/ DESTINATION lib/debug COMPONENT ${arg_COMPONENT})
+  install(DIRECTORY ${CMAKE_BINARY_DIR}/debug/${target}/ DESTINATION lib/debug COMPONENT ${arg_COMPONENT}
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endfunction()

@@ -3,7 +3,8 @@
 #   $<TARGET_FILE>.debug                      beside the file, for the build tree
 #   ${CMAKE_BINARY_DIR}/debug/<target>/.build-id/xx/yyyy.debug
 # pelnar_install_debug_info(<target> COMPONENT <c>) installs the latter
-# under lib/debug, where debuggers look for build IDs (/usr/lib/debug).
+# under lib/debug, where debuggers look for build IDs (/usr/lib/debug), in
+# an install of that component only (not in a plain `cmake --install`).
 include_guard(GLOBAL)
 
 set(PELNAR_SEPARATE_DEBUG_INFO_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/../release/separateDebugInfo.cmake)
@@ -27,5 +28,5 @@ function(pelnar_install_debug_info target)
     return()
   endif()
   install(DIRECTORY ${CMAKE_BINARY_DIR}/debug/${target}/ DESTINATION lib/debug COMPONENT ${arg_COMPONENT}
-    FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ EXCLUDE_FROM_ALL)
 endfunction()

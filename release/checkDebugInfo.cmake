@@ -5,9 +5,13 @@
 #                  the debug packages install it), and
 #   by debuglink   beside the library (the name and CRC in .gnu_debuglink).
 # DEBUG_FILE is the debug file to offer; a control offers none
-# (DEBUG_FILE empty) or one of another build, and must fail.
+# (DEBUG_FILE empty) or one of another build, and must fail. With ARCHIVES
+# (the packages), these are unpacked first, LIBRARY is a path in them and
+# the debug file is the one they hold under DEBUG_ROOT by the library's
+# build ID.
 # Run as: cmake -DLIBRARY=... -DDEBUG_FILE=... -DFUNCTION=... -DSOURCE=<its source file>
 #               -DGDB=... -DREADELF=... -DWORK=<scratch folder> -P checkDebugInfo.cmake
+#         cmake -DARCHIVES=<.tar.gz files> -DLIBRARY=<path in them> -DDEBUG_ROOT=<path in them> ...
 file(STRINGS ${SOURCE} sourceLines)
 set(definitionLine 0)
 set(number 0)
@@ -23,11 +27,25 @@ if(NOT definitionLine)
 endif()
 math(EXPR bodyLine "${definitionLine} + 1")
 
+file(REMOVE_RECURSE ${WORK})
+if(ARCHIVES)
+  file(MAKE_DIRECTORY ${WORK}/unpacked)
+  foreach(archive IN LISTS ARCHIVES)
+    file(ARCHIVE_EXTRACT INPUT ${archive} DESTINATION ${WORK}/unpacked)
+  endforeach()
+  set(LIBRARY ${WORK}/unpacked/${LIBRARY})
+endif()
 execute_process(COMMAND ${READELF} --notes ${LIBRARY} OUTPUT_VARIABLE notes COMMAND_ERROR_IS_FATAL ANY)
 if(NOT notes MATCHES "Build ID: ([0-9a-f][0-9a-f])([0-9a-f]+)")
   message(FATAL_ERROR "${LIBRARY} has no build ID")
 endif()
 set(buildIdPath .build-id/${CMAKE_MATCH_1}/${CMAKE_MATCH_2}.debug)
+if(ARCHIVES)
+  set(DEBUG_FILE ${WORK}/unpacked/${DEBUG_ROOT}/${buildIdPath})
+  if(NOT EXISTS ${DEBUG_FILE})
+    message(FATAL_ERROR "the packages hold no ${DEBUG_ROOT}/${buildIdPath} for ${LIBRARY}")
+  endif()
+endif()
 cmake_path(GET LIBRARY FILENAME libraryName)
 execute_process(COMMAND ${READELF} --sections ${LIBRARY} OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)
 if(sections MATCHES "\\.debug_info")

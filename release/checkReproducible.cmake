@@ -44,6 +44,9 @@ if(differing)
   # Which of the files that go into the packages differ, to start from.
   file(GLOB_RECURSE built RELATIVE ${first} ${first}/lib/* ${first}/stand-in/* ${first}/bin/* ${first}/*.jar)
   foreach(file IN LISTS built)
+    if(IS_SYMLINK ${first}/${file})
+      continue()
+    endif()
     execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${first}/${file} ${second}/${file}
       RESULT_VARIABLE different)
     if(different)

@@ -43,8 +43,9 @@ set(ENV{SOURCE_DATE_EPOCH} "${savedEpoch}")
 message(STATUS "Source date of this build: ${PELNAR_SOURCE_DATE} (SOURCE_DATE_EPOCH=${PELNAR_SOURCE_DATE_EPOCH})")
 
 # The build folder last: it usually lies inside the source folder, and the
-# last matching map wins.
-add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+# last matching map wins. C++ only: not for the Windows resource compiler.
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.>"
+                    "$<$<COMPILE_LANGUAGE:CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}=build>")
 
 set(PELNAR_REPRODUCIBLE_JAR_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/../release/reproducibleJar.cmake)
 function(pelnar_reproducible_jar)

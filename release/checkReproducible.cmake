@@ -1,7 +1,8 @@
 # Builds the release packages twice from one source tree, in two folders of
 # different names and lengths, one after the other, and checks that every
-# package (and SHA256SUMS) is the same byte for byte, and that SHA256SUMS
-# holds for them.
+# package (and SHA256SUMS) is the same byte for byte, that SHA256SUMS holds
+# for them, and that no file in them names the source or a build folder
+# (which two builds of one source tree would both hold).
 # Run as: cmake -DSOURCE_DIR=... -DWORK=<scratch folder> -DGENERATOR=<CMake generator>
 #               "-DCONFIGURE_ARGS=<-D...>" [-DJOBS=2] -P checkReproducible.cmake
 if(NOT JOBS)
@@ -66,5 +67,43 @@ math(EXPR packageCount "${packageCount} - 1")
 if(NOT confirmedCount EQUAL packageCount)
   message(FATAL_ERROR "SHA256SUMS confirms ${confirmedCount} of ${packageCount} packages:\n${checked}")
 endif()
-message(STATUS "${packageCount} packages the same from both builds, SHA256SUMS confirmed")
+
+# Unpacked, every file's text searched for the folders' paths. Jars are
+# compressed, and hold no paths (javac records file names only).
+set(unpacked ${WORK}/unpacked)
+foreach(package IN LISTS packages)
+  file(MAKE_DIRECTORY ${unpacked}/${package})
+  if(package MATCHES "\\.deb$")
+    execute_process(COMMAND dpkg-deb --extract ${first}/packages/${package} ${unpacked}/${package}
+      COMMAND_ERROR_IS_FATAL ANY)
+  elseif(package MATCHES "\\.(tar\\.gz|zip)$")
+    file(ARCHIVE_EXTRACT INPUT ${first}/packages/${package} DESTINATION ${unpacked}/${package})
+  endif()
+endforeach()
+file(GLOB_RECURSE unpackedFiles LIST_DIRECTORIES false ${unpacked}/*)
+set(folderPatterns)
+foreach(folder ${SOURCE_DIR} ${first})
+  string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" pattern "${folder}")
+  list(APPEND folderPatterns "${pattern}")
+endforeach()
+set(naming)
+foreach(file IN LISTS unpackedFiles)
+  if(IS_SYMLINK ${file})
+    continue()
+  endif()
+  foreach(pattern IN LISTS folderPatterns)
+    file(STRINGS ${file} hits LIMIT_COUNT 1 REGEX "${pattern}")
+    if(hits)
+      file(RELATIVE_PATH shown ${unpacked} ${file})
+      list(APPEND naming "${shown}: ${hits}")
+    endif()
+  endforeach()
+endforeach()
+if(naming)
+  list(JOIN naming "\n  " text)
+  message(FATAL_ERROR "build paths in shipped files:\n  ${text}")
+endif()
+list(LENGTH unpackedFiles unpackedCount)
+message(STATUS "${packageCount} packages the same from both builds, SHA256SUMS confirmed, "
+               "no source or build folder named in their ${unpackedCount} files")
 file(REMOVE_RECURSE ${WORK})

@@ -9,8 +9,8 @@ namespace pelnarZorvaAuth {
 // cannot drop the stores, inlined or not. Needs nothing newer from the C
 // library than memset (explicit_bzero would need glibc 2.25).
 void secureWipe(void* memory, std::size_t size) noexcept {
-  memset(memory, 0, size);
-  __asm__ __volatile__("" : : "r"(memory) : "memory");
+    memset(memory, 0, size);
+    __asm__ __volatile__("" : : "r"(memory) : "memory");
 }
 
 }  // namespace pelnarZorvaAuth

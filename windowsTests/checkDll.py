@@ -1,10 +1,28 @@
 """Checks pelnarZorvaAuth.dll as a Windows JVM and the product's DLLs will
 meet it: an x64 image that exports exactly the seven native methods, imports
 at load time exactly the product's ten functions from its two DLLs plus
-KERNEL32 and the C runtime, and carries the expected version record.
+KERNEL32 and the C runtime, carries the expected version record, and runs
+nothing of ours when it is loaded.
 
     python3 checkDll.py pelnarZorvaAuth.dll
+        [--toolchain-only toolchainOnly.dll --nm x86_64-w64-mingw32-nm
+         --objects <the DLL's object files>]   (the part on what runs at load)
+
+What runs at load is what the toolchain requires of any DLL it links. The
+entry point is mingw-w64's DllMainCRTStartup: on process attach it runs the
+C runtime's start-up (_CRT_INIT: pseudo-relocations, atexit table, the
+constructors that the runtime libraries bring: libgcc's frame registration,
+and with the stack protector libssp's setup of its canary) and the
+runtime's two TLS callbacks (__dyn_tls_init, __dyn_tls_dtor), then calls
+DllMain, which the runtime itself supplies, returning TRUE, where the DLL
+defines none. So the bridge must have as many TLS callbacks as
+toolchainOnly.dll, a DLL linked from no code, and none of its own objects
+may define DllMain, a TLS callback or a constructor. (The constructors are
+checked in the objects only: which of the runtime's come along depends on
+what the code uses, so a DLL of no code is no measure of them.)
 """
+import argparse
+import subprocess
 import sys
 
 import pefile
@@ -39,7 +57,53 @@ def version_of(ms, ls):
     return (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
 
 
-def check(path):
+def tls_callbacks(pe):
+    """The callbacks that the TLS directory lists, by RVA."""
+    pe.parse_data_directories([pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_TLS"]])
+    if not hasattr(pe, "DIRECTORY_ENTRY_TLS"):
+        return []
+    base = pe.OPTIONAL_HEADER.ImageBase
+    callbacks = []
+    at = pe.DIRECTORY_ENTRY_TLS.struct.AddressOfCallBacks - base
+    while pe.get_qword_at_rva(at):
+        callbacks.append(pe.get_qword_at_rva(at) - base)
+        at += 8
+    return callbacks
+
+
+# Symbols and sections by which an object brings code to run at load.
+LOAD_TIME_SYMBOLS = {"DllMain", "DllEntryPoint", "DllMainCRTStartup", "_CRT_INIT", "JNI_OnLoad", "JNI_OnUnload"}
+LOAD_TIME_SECTIONS = (".ctors", ".init_array", ".CRT$X")
+
+
+def load_time_code_of_objects(nm, objects):
+    """What our own objects define to run at load, as nm sees them."""
+    found = []
+    for obj in objects:
+        listing = subprocess.run([nm, "-a", obj], check=True, capture_output=True, text=True).stdout
+        for line in listing.splitlines():
+            fields = line.split()
+            if len(fields) < 3:
+                continue
+            name = fields[2]
+            if name in LOAD_TIME_SYMBOLS and fields[1] not in "Uw" or name.startswith(LOAD_TIME_SECTIONS):
+                found.append(f"{obj}: {name}")
+    return found
+
+
+def check_load_time_code(pe, toolchain_only, nm, objects):
+    faults = []
+    reference = pefile.PE(toolchain_only)
+    ours, theirs = tls_callbacks(pe), tls_callbacks(reference)
+    print(f"TLS callbacks: {len(ours)}, the toolchain's {len(theirs)}")
+    if len(ours) != len(theirs):
+        faults.append(f"{len(ours)} TLS callbacks, where the toolchain alone brings {len(theirs)}")
+    for found in load_time_code_of_objects(nm, objects):
+        faults.append(f"run at load: {found}")
+    return faults
+
+
+def check(path, toolchain_only, nm, objects):
     faults = []
     pe = pefile.PE(path)
 
@@ -99,10 +163,22 @@ def check(path):
             if not strings.get(key):
                 faults.append(f"{key} missing")
 
+    if toolchain_only:
+        faults += check_load_time_code(pe, toolchain_only, nm, objects)
+
     for fault in faults:
         print("FAULT: " + fault)
     return not faults
 
 
 if __name__ == "__main__":
-    sys.exit(0 if check(sys.argv[1]) else 1)
+    arguments = argparse.ArgumentParser()
+    arguments.add_argument("dll")
+    # The part on what runs at load, which needs all three.
+    arguments.add_argument("--toolchain-only")
+    arguments.add_argument("--nm")
+    arguments.add_argument("--objects", nargs="+")
+    given = arguments.parse_args()
+    if not (bool(given.toolchain_only) == bool(given.nm) == bool(given.objects)):
+        arguments.error("--toolchain-only, --nm and --objects go together")
+    sys.exit(0 if check(given.dll, given.toolchain_only, given.nm, given.objects) else 1)

@@ -4,13 +4,17 @@
 #
 #   pelnar_add_bridge_objects(<name> [OPTIONS <options...>])
 #     the portable sources as an object library, for linking against fakes.
-#   pelnar_add_bridge_library(<name> OUTPUT_DIRECTORY <dir>
+#   pelnar_add_bridge_library(<name> OUTPUT_DIRECTORY <dir> [UNHARDENED]
 #                             [HEAP <source>] [WIPE <source>] [OPTIONS <options...>])
 #     the shared library pelnarZorvaAuth, with this platform's heap and wipe
 #     unless others are given; OPTIONS go to compiling and linking alike.
+#     Hardened as every shipped binary (cmake/hardening.cmake) unless
+#     UNHARDENED: the controls of that hardening and the benchmark's
+#     comparison with it.
 # Included once, by the top-level CMakeLists.txt (or a project of its own).
 
 set(PELNAR_BRIDGE_DIR ${CMAKE_CURRENT_LIST_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/hardening.cmake)
 set(PELNAR_BRIDGE_SOURCES ${PELNAR_BRIDGE_DIR}/callFrame.cpp ${PELNAR_BRIDGE_DIR}/PelnarZorvaAuth.cpp)
 if(WIN32)
   set(PELNAR_BRIDGE_HEAP ${PELNAR_BRIDGE_DIR}/argumentHeap_windows.cpp)
@@ -36,7 +40,7 @@ function(pelnar_add_bridge_objects name)
 endfunction()
 
 function(pelnar_add_bridge_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_DIRECTORY;HEAP;WIPE" "OPTIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "UNHARDENED" "OUTPUT_DIRECTORY;HEAP;WIPE" "OPTIONS")
   if(NOT arg_HEAP)
     set(arg_HEAP ${PELNAR_BRIDGE_HEAP})
   endif()
@@ -48,6 +52,9 @@ function(pelnar_add_bridge_library name)
   target_link_libraries(${name} PRIVATE pelnarZorvaAuthNativeHeaders pelnarZorvaAuthProductLibraries)
   target_compile_options(${name} PRIVATE ${PELNAR_BRIDGE_COMPILE_OPTIONS} ${arg_OPTIONS})
   target_link_options(${name} PRIVATE ${arg_OPTIONS})
+  if(NOT arg_UNHARDENED)
+    pelnar_harden(${name})
+  endif()
   # The system's loader finds the product's libraries, as any other: no
   # RUNPATH, in the build tree either. Tests name the stand-ins' folder.
   set_target_properties(${name} PROPERTIES

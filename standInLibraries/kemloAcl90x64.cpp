@@ -1,5 +1,6 @@
 // Stand-in for the product's ACL library: driven by the shared script, or
-// in product mode by the demo product (demoProduct/demoProduct.h).
+// in product mode by the demo product (demoProduct/demoProduct.h);
+// uninitialised, every call fails.
 // Pointers logged in scripted mode: every string argument's address, then
 // for kemloAclGetAclList the list it returned and for kemloAclGetAcl the
 // buffer. Product mode logs nothing, but its lists are counted out and back.
@@ -17,6 +18,7 @@ using standIn::Call;
 using standIn::Function;
 using standIn::ScriptedCall;
 namespace demo = standIn::demo;
+using Mode = demo::Mode;
 
 namespace {
 
@@ -44,14 +46,17 @@ int32_t productPermission(const char* user, const char* resource, const char* ac
 
 int32_t kemloAclInit(char* initParam) {
     if (demo::namesProductFile(initParam)) return demo::initAccessControl(initParam);
-    demo::leaveProductMode();
+    const int32_t refused = demo::initScripted();
+    if (refused != demo::Ok) return refused;
     ScriptedCall call;
     if (call.recording()) call.record(Call{Function::AclInit, {initParam}, {address(initParam)}});
     return call.status(Function::AclInit);
 }
 
 int32_t kemloAclGetAclList(char* name, char** list) {
-    if (demo::productMode()) return productAclList(name, list);
+    const Mode mode = demo::mode();
+    if (mode == Mode::Uninitialised) return demo::NotInitialised;
+    if (mode == Mode::Product) return productAclList(name, list);
     ScriptedCall call;
     const int32_t status = call.status(Function::AclGetAclList);
     if (status == 0 && call.script().echo) {
@@ -65,7 +70,7 @@ int32_t kemloAclGetAclList(char* name, char** list) {
 
 void kemloAclFree(char* list) {
     ScriptedCall call;
-    if (demo::productMode()) {
+    if (demo::mode() != Mode::Scripted) {
         call.takeBackAclList(list);
         return;
     }
@@ -74,7 +79,9 @@ void kemloAclFree(char* list) {
 }
 
 int32_t kemloAclGetAcl(char* first, char* second, char* third, char* buffer, int32_t capacity) {
-    if (demo::productMode()) return productPermission(first, second, third, buffer, capacity);
+    const Mode mode = demo::mode();
+    if (mode == Mode::Uninitialised) return demo::NotInitialised;
+    if (mode == Mode::Product) return productPermission(first, second, third, buffer, capacity);
     ScriptedCall call;
     const int32_t status = call.status(Function::AclGetAcl);
     const std::size_t room = capacity > 0 ? static_cast<std::size_t>(capacity) : 0;

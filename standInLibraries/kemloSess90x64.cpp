@@ -1,5 +1,6 @@
 // Stand-in for the product's session library: driven by the shared script,
-// or in product mode by the demo product (demoProduct/demoProduct.h).
+// or in product mode by the demo product (demoProduct/demoProduct.h);
+// uninitialised, every call fails.
 // Pointers logged in scripted mode: every string argument's address, then
 // for kemloSessLogin the token it returned. Product mode logs nothing, but
 // its tokens are counted out and back like the script's.
@@ -15,6 +16,7 @@ using standIn::Call;
 using standIn::Function;
 using standIn::ScriptedCall;
 namespace demo = standIn::demo;
+using Mode = demo::Mode;
 
 namespace {
 
@@ -41,12 +43,18 @@ void kemloSessInit(char* initParam, int32_t* status) {
         *status = demo::initSessions(initParam);
         return;
     }
-    demo::leaveProductMode();
+    *status = demo::initScripted();
+    if (*status != demo::Ok) return;
     oneStringCall(Function::SessInit, initParam, status);
 }
 
 int32_t kemloSessGetSrvVersion(int32_t* status) {
-    if (demo::productMode()) {
+    const Mode mode = demo::mode();
+    if (mode == Mode::Uninitialised) {
+        *status = demo::NotInitialised;
+        return 0;
+    }
+    if (mode == Mode::Product) {
         int32_t version = 0;
         *status = demo::product().serverVersion(version);
         return version;
@@ -58,7 +66,12 @@ int32_t kemloSessGetSrvVersion(int32_t* status) {
 }
 
 char* kemloSessLogin(char* user, char* password, int32_t* status) {
-    if (demo::productMode()) return productLogin(user, password, status);
+    const Mode mode = demo::mode();
+    if (mode == Mode::Uninitialised) {
+        *status = demo::NotInitialised;
+        return nullptr;
+    }
+    if (mode == Mode::Product) return productLogin(user, password, status);
     ScriptedCall call;
     *status = call.status(Function::SessLogin);
     char* token = nullptr;
@@ -73,7 +86,7 @@ char* kemloSessLogin(char* user, char* password, int32_t* status) {
 
 void kemloSessFreeToken(char* token, int32_t* status) {
     ScriptedCall call;
-    if (demo::productMode()) {
+    if (demo::mode() != Mode::Scripted) {
         *status = call.takeBackToken(token) ? demo::Ok : demo::UnknownToken;
         return;
     }
@@ -84,7 +97,12 @@ void kemloSessFreeToken(char* token, int32_t* status) {
 }
 
 void kemloSessCheck(char* token, int32_t* status) {
-    if (demo::productMode()) {
+    const Mode mode = demo::mode();
+    if (mode == Mode::Uninitialised) {
+        *status = demo::NotInitialised;
+        return;
+    }
+    if (mode == Mode::Product) {
         *status = demo::product().check(token);
         return;
     }
@@ -92,7 +110,12 @@ void kemloSessCheck(char* token, int32_t* status) {
 }
 
 void kemloSessLogout(char* token, int32_t* status) {
-    if (demo::productMode()) {
+    const Mode mode = demo::mode();
+    if (mode == Mode::Uninitialised) {
+        *status = demo::NotInitialised;
+        return;
+    }
+    if (mode == Mode::Product) {
         *status = demo::product().logout(token);
         return;
     }

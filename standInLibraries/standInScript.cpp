@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -11,6 +12,14 @@
 
 namespace standIn {
 namespace {
+
+// Whoever finds these libraries loaded learns at once what they are.
+const struct StandInNotice {
+    StandInNotice() {
+        std::fputs("kemloStandInScript: a stand-in for the product's client libraries, not the product "
+                   "(tests and demo only)\n", stderr);
+    }
+} standInNotice;
 
 struct State {
     std::mutex lock;
@@ -73,7 +82,7 @@ void reset() {
     s.tokensOut.clear();
     s.listsOut.clear();
     s.recording = true;
-    demo::leaveProductMode();
+    demo::enterScriptedMode();
 }
 
 void setRecording(bool recording) {

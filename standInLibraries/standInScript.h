@@ -44,6 +44,8 @@ struct Call {
 };
 
 // Control.
+// Also enters, and from then on allows, the scripted mode
+// (demoProduct/demoProduct.h).
 STAND_IN_API void reset();
 STAND_IN_API void setRecording(bool recording);
 STAND_IN_API void setStatus(Function function, std::int32_t status);

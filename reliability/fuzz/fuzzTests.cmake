@@ -3,7 +3,8 @@
 # the committed seeds; new inputs go to a corpus in the build tree.
 find_program(RELIABILITY_CLANG_CXX NAMES clang++-14 clang++)
 if(NOT RELIABILITY_CLANG_CXX)
-  message(FATAL_ERROR "clang++ not found: install clang-14 and libclang-rt-14-dev")
+  pelnar_missing_test_tool("clang++ with libFuzzer" "clang-14 libclang-rt-14-dev")
+  return()
 endif()
 
 # Reports name functions and lines when LLVM's symbolizer is there.

@@ -26,7 +26,8 @@ Status loadFile(const std::string& path, std::shared_ptr<const ProductFile>& loa
     return status;
 }
 
-std::atomic<bool> inProductMode{false};
+std::atomic<Mode> currentMode{Mode::Uninitialised};
+std::atomic<bool> scriptingAllowed{false};
 
 }  // namespace
 
@@ -139,20 +140,31 @@ bool namesProductFile(const char* initParam) {
     return std::strncmp(initParam, productPrefix, sizeof productPrefix - 1) == 0;
 }
 
-bool productMode() { return inProductMode.load(); }
+Mode mode() { return currentMode.load(); }
 
 Status initSessions(const char* initParam) {
-    inProductMode = true;
+    currentMode = Mode::Product;
     return guarded([&] { return product().initSessions(initParam + sizeof productPrefix - 1); });
 }
 
 Status initAccessControl(const char* initParam) {
-    inProductMode = true;
+    currentMode = Mode::Product;
     return guarded([&] { return product().initAccessControl(initParam + sizeof productPrefix - 1); });
 }
 
-void leaveProductMode() {
-    inProductMode = false;
+Status initScripted() {
+    product().clear();
+    if (!scriptingAllowed.load()) {
+        currentMode = Mode::Uninitialised;
+        return InitStringRefused;
+    }
+    currentMode = Mode::Scripted;
+    return Ok;
+}
+
+void enterScriptedMode() {
+    scriptingAllowed = true;
+    currentMode = Mode::Scripted;
     product().clear();
 }
 

@@ -13,6 +13,7 @@ enum Status : std::int32_t {
     NotInitialised = 10,      // no product file loaded for this library
     ProductFileUnreadable = 11,
     ProductFileMalformed = 12,
+    InitStringRefused = 13,   // not product=<path>, and no test asked for the scripted mode
     InternalFailure = 19,     // out of memory, no randomness
     UnknownUser = 20,
     WrongPassword = 21,

@@ -13,6 +13,7 @@ public final class DemoProductStatus {
     public static final int NOT_INITIALISED = 10;
     public static final int PRODUCT_FILE_UNREADABLE = 11;
     public static final int PRODUCT_FILE_MALFORMED = 12;
+    public static final int INIT_STRING_REFUSED = 13;
     public static final int INTERNAL_FAILURE = 19;
     public static final int UNKNOWN_USER = 20;
     public static final int WRONG_PASSWORD = 21;
@@ -29,6 +30,7 @@ public final class DemoProductStatus {
             case NOT_INITIALISED -> "not initialised";
             case PRODUCT_FILE_UNREADABLE -> "product file missing or unreadable";
             case PRODUCT_FILE_MALFORMED -> "product file malformed";
+            case INIT_STRING_REFUSED -> "init string refused: the stand-ins take only product=<path>";
             case INTERNAL_FAILURE -> "product failure (memory, randomness)";
             case UNKNOWN_USER -> "unknown user";
             case WRONG_PASSWORD -> "wrong password";

@@ -29,7 +29,8 @@ public final class StandInLibraries {
 
     /**
      * Forgets the script, the log and the counts: every status 0, default texts, recording on; and leaves the demo
-     * product for the scripted mode.
+     * product for the scripted mode. Only this call allows the scripted mode: until it runs, an init string other
+     * than {@code product=<path>} is refused.
      */
     public static native void reset();
 

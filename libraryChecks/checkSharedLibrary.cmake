@@ -1,6 +1,9 @@
 # Checks the built bridge: it exports exactly the expected Java_* entry
-# points and needs, at load time, exactly the two client libraries and the
-# C library. Run as: cmake -DLIBRARY=... -DENTRY_POINTS=a;b -P checkSharedLibrary.cmake
+# points; it needs, at load time, exactly the two client libraries and the
+# C library, found where the system's loader looks and nowhere else (no
+# RUNPATH or RPATH); every symbol is bound at load (BIND_NOW) and the
+# relocations are read-only after it (RELRO).
+# Run as: cmake -DLIBRARY=... -DENTRY_POINTS=a;b -P checkSharedLibrary.cmake
 set(prefix Java_com_brivane_kalmora_Ostrevo_Base_User_PelnarZorvaAuth_)
 
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
@@ -27,6 +30,16 @@ list(SORT needed)
 set(expectedNeeded libc.so.6 libkemloAcl90x64.so libkemloSess90x64.so)
 if(NOT needed STREQUAL expectedNeeded)
   message(FATAL_ERROR "load-time needs differ\n  expected: ${expectedNeeded}\n  found:    ${needed}")
+endif()
+if(dynamic MATCHES "\\((RUNPATH|RPATH)\\)")
+  message(FATAL_ERROR "the bridge names a search path of its own:\n${dynamic}")
+endif()
+if(NOT dynamic MATCHES "\\(FLAGS\\)[^\n]*BIND_NOW|\\(FLAGS_1\\)[^\n]* NOW")
+  message(FATAL_ERROR "the bridge is not bound at load (BIND_NOW):\n${dynamic}")
+endif()
+execute_process(COMMAND readelf -l -W ${LIBRARY} OUTPUT_VARIABLE segments COMMAND_ERROR_IS_FATAL ANY)
+if(NOT segments MATCHES "GNU_RELRO")
+  message(FATAL_ERROR "the bridge has no RELRO segment:\n${segments}")
 endif()
 if(dynamic MATCHES "JNI_OnLoad")
   message(FATAL_ERROR "unexpected JNI_OnLoad")

@@ -1,0 +1,73 @@
+# The checks of the install tree and of the packages, which keep the
+# install tables of the README true. Included by CMakeLists.txt.
+set(packages ${CPACK_PACKAGE_DIRECTORY})
+set(releaseFiles ${bridgeFiles} ${jniFiles} ${javaFiles})
+set(releasePackage ${packages}/${releaseArchive}.${archiveExtension})
+set(demoPackage ${packages}/${demoArchive}.${archiveExtension})
+
+# check_package(<test name> <fixture> <package> <top folder> <files...>)
+function(check_package name fixture package top)
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DPACKAGE=${package} -DTOP=${top} "-DFILES=${ARGN}"
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/checkPackage.cmake)
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${fixture} LABELS package)
+endfunction()
+
+add_test(NAME archivesMade
+  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DGENERATOR=${archiveGenerator}
+          "-DPACKAGES=${releasePackage};${demoPackage}" -P ${CMAKE_CURRENT_SOURCE_DIR}/makePackages.cmake)
+set_tests_properties(archivesMade PROPERTIES FIXTURES_SETUP archives RESOURCE_LOCK installTree LABELS package)
+check_package(releaseArchiveHoldsTheBridge archives ${releasePackage} ${releaseArchive} ${releaseFiles})
+# Both unpack into one folder: the demo's launcher finds the bridge there.
+check_package(demoArchiveHoldsTheDemo archives ${demoPackage} ${releaseArchive} ${demoFiles})
+
+if(WIN32)
+  return()
+endif()
+
+get_target_property(bridgeJar pelnarZorvaAuthJar JAR_FILE)
+set(loadBridge ${CMAKE_SOURCE_DIR}/libraryChecks/LoadBridge.java)
+add_test(NAME installTreeRunsTheDemo
+  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installCheck
+          "-DFILES=${releaseFiles};${demoFiles}" -DJNI_DIR=${PELNAR_INSTALL_JNI_DIR}
+          -DDEMO_PASSWORD=${PELNAR_DEMO_PASSWORD} -DJAVA=${Java_JAVA_EXECUTABLE} -DLOAD_BRIDGE=${loadBridge}
+          -DCHECK_DEMO=${CMAKE_SOURCE_DIR}/examples/checkDemoOutput.cmake
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/checkInstallTree.cmake)
+set_tests_properties(installTreeRunsTheDemo PROPERTIES RESOURCE_LOCK installTree LABELS package)
+
+# The Debian packages: their files under /usr, lintian, and (where the
+# machine may be changed, CI) installed, used and removed with apt-get.
+set(debianPackages
+  ${packages}/${debianBridge}_${debianVersion}_amd64.deb
+  ${packages}/${debianJava}_${debianVersion}_all.deb
+  ${packages}/${debianDemo}_${debianVersion}_amd64.deb)
+add_test(NAME debianPackagesMade
+  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DGENERATOR=DEB "-DPACKAGES=${debianPackages}"
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/makePackages.cmake)
+set_tests_properties(debianPackagesMade PROPERTIES FIXTURES_SETUP debianPackages RESOURCE_LOCK installTree
+  LABELS package)
+list(GET debianPackages 0 jniPackage)
+list(GET debianPackages 1 javaPackage)
+list(GET debianPackages 2 demoDebianPackage)
+check_package(debianJniPackageHoldsTheBridge debianPackages ${jniPackage} "" ${jniFiles})
+check_package(debianJavaPackageHoldsTheJar debianPackages ${javaPackage} "" ${javaFiles})
+check_package(debianDemoPackageHoldsTheDemo debianPackages ${demoDebianPackage} "" ${demoFiles})
+
+find_program(PELNAR_LINTIAN lintian)
+if(PELNAR_LINTIAN)
+  add_test(NAME debianPackagesPassLintian COMMAND ${PELNAR_LINTIAN} --fail-on error ${debianPackages})
+  set_tests_properties(debianPackagesPassLintian PROPERTIES FIXTURES_REQUIRED debianPackages LABELS package)
+else()
+  pelnar_missing_test_tool(lintian lintian)
+endif()
+
+option(PELNAR_TEST_SYSTEM_INSTALL "Test the Debian packages by installing them on this machine (CI)" OFF)
+if(PELNAR_TEST_SYSTEM_INSTALL)
+  add_test(NAME debianPackagesInstallAndRemove
+    COMMAND ${CMAKE_COMMAND} "-DPACKAGES=${debianPackages}" "-DNAMES=${debianBridge};${debianJava};${debianDemo}"
+            -DARCHITECTURE=${CMAKE_LIBRARY_ARCHITECTURE} -DJAVA=${Java_JAVA_EXECUTABLE} -DLOAD_BRIDGE=${loadBridge}
+            -DDEMO_PASSWORD=${PELNAR_DEMO_PASSWORD} -DCHECK_DEMO=${CMAKE_SOURCE_DIR}/examples/checkDemoOutput.cmake
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/checkDebianInstall.cmake)
+  set_tests_properties(debianPackagesInstallAndRemove PROPERTIES FIXTURES_REQUIRED debianPackages
+    RESOURCE_LOCK systemPackages LABELS "package;system-install")
+endif()

@@ -8,7 +8,13 @@ set(CPACK_PACKAGE_CONTACT "pelnarZorvaAuth developers <pelnarzorvaauth@brivane.i
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${packageSystem})
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
-set(CPACK_STRIP_FILES ON)
+if(WIN32)
+  # The build strips the DLLs and links their debug files; strip would
+  # write the time of packaging into their headers.
+  set(CPACK_STRIP_FILES OFF)
+else()
+  set(CPACK_STRIP_FILES ON)
+endif()
 set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/cpackProjectConfig.cmake)
 

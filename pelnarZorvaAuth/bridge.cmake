@@ -25,7 +25,9 @@ if(WIN32)
   configure_file(${PELNAR_BRIDGE_DIR}/windows/version.rc.in ${PELNAR_BRIDGE_VERSION_RC} @ONLY)
 endif()
 # No exceptions or RTTI: nothing may need a C++ runtime at load time.
-set(PELNAR_BRIDGE_COMPILE_OPTIONS -fno-exceptions -fno-rtti)
+# Hardened as every binary we ship.
+include(${PELNAR_BRIDGE_DIR}/../cmake/hardening.cmake)
+set(PELNAR_BRIDGE_COMPILE_OPTIONS -fno-exceptions -fno-rtti ${PELNAR_HARDENING_COMPILE_OPTIONS})
 
 function(pelnar_add_bridge_objects name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "OPTIONS")
@@ -47,7 +49,7 @@ function(pelnar_add_bridge_library name)
   target_include_directories(${name} PRIVATE ${PELNAR_BRIDGE_DIR} ${PELNAR_JNI_INCLUDE_DIRS})
   target_link_libraries(${name} PRIVATE pelnarZorvaAuthNativeHeaders pelnarZorvaAuthProductLibraries)
   target_compile_options(${name} PRIVATE ${PELNAR_BRIDGE_COMPILE_OPTIONS} ${arg_OPTIONS})
-  target_link_options(${name} PRIVATE ${arg_OPTIONS})
+  target_link_options(${name} PRIVATE ${PELNAR_HARDENING_LINK_OPTIONS} ${arg_OPTIONS})
   # The system's loader finds the product's libraries, as any other: no
   # RUNPATH, in the build tree either. Tests name the stand-ins' folder.
   set_target_properties(${name} PROPERTIES

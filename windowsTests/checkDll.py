@@ -1,9 +1,12 @@
 """Checks pelnarZorvaAuth.dll as a Windows JVM and the product's DLLs will
 meet it: an x64 image that exports exactly the seven native methods, imports
 at load time exactly the product's ten functions from its two DLLs plus
-KERNEL32 and the C runtime, and carries the expected version record.
+KERNEL32, the C runtime and the stack protector's canary source, and carries
+the expected version record; and as a release DLL: hardened, stripped with
+a link to its debug file, no build time in it.
 
     python3 checkDll.py pelnarZorvaAuth.dll
+    python3 checkDll.py --release <other DLL we ship>...   (the release part)
 """
 import sys
 
@@ -21,6 +24,13 @@ PRODUCT_IMPORTS = {
         "kemloAclInit", "kemloAclGetAclList", "kemloAclFree", "kemloAclGetAcl"},
 }
 SYSTEM_IMPORTS = {"kernel32.dll"}
+# The stack protector (libssp, linked in) takes its canary from
+# CryptGenRandom: without these, no function of the DLL is protected.
+CANARY_IMPORTS = {"advapi32.dll": {"CryptAcquireContextA", "CryptGenRandom", "CryptReleaseContext"}}
+# ASLR with 64-bit entropy, DEP.
+CHARACTERISTICS = {
+    "IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE", "IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA",
+    "IMAGE_DLLCHARACTERISTICS_NX_COMPAT"}
 VERSION = (8, 0, 0, 0)
 STRINGS = {
     "FileDescription": "pelnarZorvaAuth",
@@ -37,6 +47,53 @@ def is_c_runtime(dll):
 
 def version_of(ms, ls):
     return (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+
+
+def section_name(pe, section):
+    """The section's name, a long one ("/4") read from the string table."""
+    name = section.Name.rstrip(b"\0").decode()
+    if not name.startswith("/"):
+        return name
+    table = pe.FILE_HEADER.PointerToSymbolTable + 18 * pe.FILE_HEADER.NumberOfSymbols
+    start = table + int(name[1:])
+    return pe.__data__[start:pe.__data__.find(b"\0", start)].decode()
+
+
+def release_faults(pe, path):
+    """Hardened, stripped with a debug link, and no time of the build."""
+    faults = []
+    flags = {name for name, value in pefile.dll_characteristics
+             if pe.OPTIONAL_HEADER.DllCharacteristics & value}
+    for missing in sorted(CHARACTERISTICS - flags):
+        faults.append(f"not {missing}")
+    write_execute = pefile.SECTION_CHARACTERISTICS["IMAGE_SCN_MEM_WRITE"] | \
+        pefile.SECTION_CHARACTERISTICS["IMAGE_SCN_MEM_EXECUTE"]
+    names = [section_name(pe, s) for s in pe.sections]
+    print("sections: " + " ".join(names))
+    for name, section in zip(names, pe.sections):
+        if section.Characteristics & write_execute == write_execute:
+            faults.append(f"section {name} is writable and executable")
+
+    if pe.FILE_HEADER.NumberOfSymbols:
+        faults.append(f"not stripped: {pe.FILE_HEADER.NumberOfSymbols} symbols")
+    for name in names:
+        if name.startswith(".debug"):
+            faults.append(f"not stripped: section {name}")
+    debug_link = f"{path.rsplit('/', 1)[-1]}.debug".encode()
+    links = [s.get_data() for name, s in zip(names, pe.sections) if name == ".gnu_debuglink"]
+    if not links or not links[0].startswith(debug_link + b"\0"):
+        faults.append(f"no debug link to {debug_link.decode()}")
+
+    pe.parse_data_directories([pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_DEBUG"]])
+    stamps = {"header": pe.FILE_HEADER.TimeDateStamp}
+    if hasattr(pe, "DIRECTORY_ENTRY_EXPORT"):
+        stamps["export directory"] = pe.DIRECTORY_ENTRY_EXPORT.struct.TimeDateStamp
+    for i, entry in enumerate(getattr(pe, "DIRECTORY_ENTRY_DEBUG", [])):
+        stamps[f"debug directory entry {i}"] = entry.struct.TimeDateStamp
+    for where, stamp in stamps.items():
+        if stamp:
+            faults.append(f"time stamp {stamp:#x} in the {where}")
+    return faults
 
 
 def check(path):
@@ -69,12 +126,18 @@ def check(path):
         if dll in PRODUCT_IMPORTS:
             if functions != PRODUCT_IMPORTS[dll]:
                 faults.append(f"{dll}: imports {sorted(functions)}")
+        elif dll.lower() in CANARY_IMPORTS:
+            if functions != CANARY_IMPORTS[dll.lower()]:
+                faults.append(f"{dll}: imports {sorted(functions)}")
         elif dll.lower() not in SYSTEM_IMPORTS and not is_c_runtime(dll.lower()):
             faults.append(f"unexpected import {dll}")
     found = {dll.lower() for dll in imports}
     for dll in list(PRODUCT_IMPORTS) + ["KERNEL32.dll"]:
         if dll not in imports and dll.lower() not in found:
             faults.append(f"missing import {dll}")
+    if not CANARY_IMPORTS.keys() <= found:
+        faults.append("no stack protector: the canary's imports from ADVAPI32 are missing")
+    faults += release_faults(pe, path)
 
     pe.parse_data_directories([pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"]])
     if not hasattr(pe, "VS_FIXEDFILEINFO"):
@@ -104,5 +167,17 @@ def check(path):
     return not faults
 
 
+def check_release(path):
+    pe = pefile.PE(path)
+    faults = release_faults(pe, path)
+    if not any(e.dll.decode().lower() in CANARY_IMPORTS for e in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])):
+        faults.append("no stack protector: the canary's imports from ADVAPI32 are missing")
+    for fault in faults:
+        print(f"FAULT: {path}: {fault}")
+    return not faults
+
+
 if __name__ == "__main__":
+    if sys.argv[1] == "--release":
+        sys.exit(0 if all([check_release(path) for path in sys.argv[2:]]) else 1)
     sys.exit(0 if check(sys.argv[1]) else 1)

@@ -38,6 +38,11 @@ if(PELNAR_BUILD_DEMO)
 endif()
 set(CPACK_ARCHIVE_RELEASE_FILE_NAME ${releaseArchive})
 set(CPACK_ARCHIVE_DEMONSTRATION_FILE_NAME ${demoArchive})
+if(WIN32)
+  set(debugArchive ${CPACK_PACKAGE_NAME}-debug-${PROJECT_VERSION}-${packageSystem})
+  list(APPEND CPACK_COMPONENTS_ALL debug)
+  set(CPACK_ARCHIVE_DEBUG_FILE_NAME ${debugArchive})
+endif()
 
 # Debian packages after Debian's Java policy: the JNI library (for this
 # architecture), the jar (for all), the demo that depends on both.
@@ -84,6 +89,10 @@ foreach(component IN LISTS releaseComponents)
   cpack_add_component(${component} GROUP release)
 endforeach()
 cpack_add_component(demo GROUP demonstration)
+if(WIN32)
+  cpack_add_component_group(debug)
+  cpack_add_component(debug GROUP debug)
+endif()
 
 set(PELNAR_SHLIBDEPS_FILES_JNI $<TARGET_FILE:pelnarZorvaAuth>)
 if(PELNAR_BUILD_DEMO AND NOT WIN32)

@@ -13,15 +13,21 @@ function(check_package name fixture package top)
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${fixture} LABELS package)
 endfunction()
 
+set(archives ${releasePackage} ${demoPackage})
+if(WIN32)
+  set(debugPackage ${packages}/${debugArchive}.${archiveExtension})
+  list(APPEND archives ${debugPackage})
+endif()
 add_test(NAME archivesMade
   COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DGENERATOR=${archiveGenerator}
-          "-DPACKAGES=${releasePackage};${demoPackage}" -P ${CMAKE_CURRENT_SOURCE_DIR}/makePackages.cmake)
+          "-DPACKAGES=${archives}" -P ${CMAKE_CURRENT_SOURCE_DIR}/makePackages.cmake)
 set_tests_properties(archivesMade PROPERTIES FIXTURES_SETUP archives RESOURCE_LOCK installTree LABELS package)
 check_package(releaseArchiveHoldsTheBridge archives ${releasePackage} ${releaseArchive} ${releaseFiles})
 # Both unpack into one folder: the demo's launcher finds the bridge there.
 check_package(demoArchiveHoldsTheDemo archives ${demoPackage} ${releaseArchive} ${demoFiles})
 
 if(WIN32)
+  check_package(debugArchiveHoldsTheDebugFiles archives ${debugPackage} ${releaseArchive} ${debugFiles})
   return()
 endif()
 

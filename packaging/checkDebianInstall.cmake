@@ -6,7 +6,8 @@
 # the packages leaves none of their files. Changes the machine: run only
 # where that is wanted (CI).
 #   cmake -DPACKAGES=a.deb;b.deb;c.deb -DNAMES=a;b;c -DJAVA=... -DLOAD_BRIDGE=...
-#         -DDEMO_PASSWORD=... -DCHECK_DEMO=... -P checkDebianInstall.cmake
+#         -DDEMO_PASSWORD=... -DCHECK_DEMO=... -DREADME=... -DCHECK_QUICK_START=... -DJAVA_HOME=...
+#         -DWORK_DIR=... -P checkDebianInstall.cmake
 set(bridge /usr/lib/${ARCHITECTURE}/jni/libpelnarZorvaAuth.so)
 set(faults "")
 
@@ -31,6 +32,16 @@ execute_process(COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${COMMAND}" -P ${CHECK_DEMO}
   RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(failed)
   string(APPEND faults "\n  the packaged demo:\n${output}${errors}")
+endif()
+
+# The README's quick start as pasted, against the installed packages.
+execute_process(COMMAND ${CMAKE_COMMAND} -DREADME=${README} -DPREFIX=/usr -DJNI_DIR=lib/${ARCHITECTURE}/jni
+          -DSTAND_IN_DIR=/usr/lib/${ARCHITECTURE}/pelnarZorvaAuth-demo -DJAVA_HOME=${JAVA_HOME} -DWORK_DIR=${WORK_DIR}
+          -DINIT=product=/usr/share/pelnarZorvaAuth-demo/demoProduct.txt -DUSER=demo -DPASSWORD=${DEMO_PASSWORD}
+          -P ${CHECK_QUICK_START}
+  RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(failed)
+  string(APPEND faults "\n  the README's quick start on the packages:\n${output}${errors}")
 endif()
 
 execute_process(COMMAND apt-get remove -y --purge ${NAMES}

@@ -39,7 +39,35 @@ add_test(NAME installTreeRunsTheDemo
           -DDEMO_PASSWORD=${PELNAR_DEMO_PASSWORD} -DJAVA=${Java_JAVA_EXECUTABLE} -DLOAD_BRIDGE=${loadBridge}
           -DCHECK_DEMO=${CMAKE_SOURCE_DIR}/examples/checkDemoOutput.cmake
           -P ${CMAKE_CURRENT_SOURCE_DIR}/checkInstallTree.cmake)
-set_tests_properties(installTreeRunsTheDemo PROPERTIES RESOURCE_LOCK installTree LABELS package)
+set_tests_properties(installTreeRunsTheDemo PROPERTIES RESOURCE_LOCK installTree LABELS package
+  FIXTURES_SETUP installedTree)
+
+# The README's quick start against that tree, on JDK 17 and the newest JDK
+# found, with no warning from either.
+find_package(NewerJdk)
+set(quickStartJdks ${Java_JAVA_EXECUTABLE})
+set(quickStartNames Jdk${Java_VERSION_MAJOR})
+if(NewerJdk_FOUND)
+  list(APPEND quickStartJdks ${NewerJdk_JAVA})
+  list(APPEND quickStartNames Jdk${NewerJdk_VERSION})
+endif()
+foreach(java jdkName IN ZIP_LISTS quickStartJdks quickStartNames)
+  file(REAL_PATH ${java} java)
+  cmake_path(GET java PARENT_PATH home)
+  cmake_path(GET home PARENT_PATH home)
+  if(NOT buildJdkHome)
+    set(buildJdkHome ${home})
+  endif()
+  add_test(NAME readmeQuickStartRuns${jdkName}
+    COMMAND ${CMAKE_COMMAND} -DREADME=${CMAKE_SOURCE_DIR}/README.md -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installCheck
+            -DJNI_DIR=${PELNAR_INSTALL_JNI_DIR}
+            -DSTAND_IN_DIR=${CMAKE_CURRENT_BINARY_DIR}/installCheck/${PELNAR_INSTALL_STAND_IN_DIR}
+            -DJAVA_HOME=${home} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/quickStart${jdkName}
+            "-DINIT=product=${CMAKE_SOURCE_DIR}/demo/demoProduct.txt" -DUSER=demo -DPASSWORD=${PELNAR_DEMO_PASSWORD}
+            -P ${CMAKE_SOURCE_DIR}/examples/checkQuickStart.cmake)
+  set_tests_properties(readmeQuickStartRuns${jdkName} PROPERTIES FIXTURES_REQUIRED installedTree
+    RESOURCE_LOCK installTree LABELS package)
+endforeach()
 
 # The Debian packages: their files under /usr, lintian, and (where the
 # machine may be changed, CI) installed, used and removed with apt-get.
@@ -73,6 +101,8 @@ if(PELNAR_TEST_SYSTEM_INSTALL)
     COMMAND ${CMAKE_COMMAND} "-DPACKAGES=${debianPackages}" "-DNAMES=${debianBridge};${debianJava};${debianDemo}"
             -DARCHITECTURE=${CMAKE_LIBRARY_ARCHITECTURE} -DJAVA=${Java_JAVA_EXECUTABLE} -DLOAD_BRIDGE=${loadBridge}
             -DDEMO_PASSWORD=${PELNAR_DEMO_PASSWORD} -DCHECK_DEMO=${CMAKE_SOURCE_DIR}/examples/checkDemoOutput.cmake
+            -DREADME=${CMAKE_SOURCE_DIR}/README.md -DCHECK_QUICK_START=${CMAKE_SOURCE_DIR}/examples/checkQuickStart.cmake
+            -DJAVA_HOME=${buildJdkHome} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/quickStartDebian
             -P ${CMAKE_CURRENT_SOURCE_DIR}/checkDebianInstall.cmake)
   set_tests_properties(debianPackagesInstallAndRemove PROPERTIES FIXTURES_REQUIRED debianPackages
     RESOURCE_LOCK systemPackages LABELS "package;system-install")

@@ -1,0 +1,18 @@
+# The README names every Debian package of the lists in tools/packages/.
+#   cmake -DREADME=... -DPACKAGE_LISTS=a.txt;b.txt -P checkReadmePackages.cmake
+file(READ ${README} readme)
+string(REGEX REPLACE "[ \n`]+" " " readme " ${readme} ")
+set(missing "")
+foreach(packageList IN LISTS PACKAGE_LISTS)
+  file(STRINGS ${packageList} lines REGEX "^[^#]")
+  foreach(package IN LISTS lines)
+    string(STRIP "${package}" package)
+    string(FIND "${readme}" " ${package} " at)
+    if(at EQUAL -1)
+      list(APPEND missing ${package})
+    endif()
+  endforeach()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "the README does not name these packages: ${missing}")
+endif()

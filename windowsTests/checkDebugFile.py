@@ -1,14 +1,13 @@
 """Checks what the debug file apart from the shipped, stripped
 pelnarZorvaAuth.dll gives: the binutils of the cross toolchain, following
-the DLL's debug link, find an entry point's source line (under the path the
-build writes into its binaries, not the build folder), and nothing of it
-without the debug file; and its symbols show every entry point calling the
-stack protector's __stack_chk_fail.
+the DLL's debug link, find an entry point's source file and line (a path
+that names neither the source folder nor the build folder of this machine),
+and nothing of it without the debug file; and its symbols show every entry
+point calling the stack protector's __stack_chk_fail.
 
-    python3 checkDebugFile.py <binutils prefix> <PelnarZorvaAuth.cpp> <installed path> <pelnarZorvaAuth.dll>
+    python3 checkDebugFile.py <binutils prefix> <source folder> <build folder> <pelnarZorvaAuth.dll>
 
-e.g. the prefix /usr/bin/x86_64-w64-mingw32- and the installed path
-/usr/src/pelnarZorvaAuth/pelnarZorvaAuth/PelnarZorvaAuth.cpp.
+e.g. the prefix /usr/bin/x86_64-w64-mingw32-.
 """
 import os
 import re
@@ -23,6 +22,7 @@ PREFIX = "Java_com_brivane_kalmora_Ostrevo_Base_User_PelnarZorvaAuth_"
 METHODS = ("JNIZorvaInit", "JNIGetVersion", "JNIAuthenticate", "JNIChkToken",
            "JNILogout", "JNIGetAclList", "JNIGetPermissionList")
 LOOKED_UP = "JNIAuthenticate"
+SOURCE = "pelnarZorvaAuth/PelnarZorvaAuth.cpp"
 
 
 def run(*command):
@@ -43,14 +43,18 @@ def export_addresses(dll):
     return {e.name.decode(): base + e.address for e in pe.DIRECTORY_ENTRY_EXPORT.symbols if e.name}
 
 
-def source_line_faults(binutils, source, installed, dll, address):
+def source_line_faults(binutils, source_dir, build_dir, dll, address):
     faults = []
     function = PREFIX + LOOKED_UP
-    expected = f"{installed}:{body_line(source, function)}"
+    line = body_line(os.path.join(source_dir, SOURCE), function)
     found = run(binutils + "addr2line", "-f", "-e", dll, hex(address)).split()
     print(f"addr2line {hex(address)}: {' '.join(found)}")
-    if found != [function, expected]:
-        faults.append(f"addr2line finds {found}, not {[function, expected]}")
+    where = found[1].rpartition(":") if len(found) == 2 else ("", "", "")
+    if found[:1] != [function] or not where[0].endswith("/" + SOURCE) or where[2] != str(line):
+        faults.append(f"addr2line finds {found}, not {function} at .../{SOURCE}:{line}")
+    for folder in (source_dir, build_dir):
+        if folder in where[0]:
+            faults.append(f"the debug file names this machine's folder {folder}")
     with tempfile.TemporaryDirectory() as alone:
         copy = shutil.copy(dll, alone)
         found = run(binutils + "addr2line", "-f", "-e", copy, hex(address)).split()
@@ -82,12 +86,12 @@ def stack_protector_faults(binutils, dll, exports):
     return faults
 
 
-def check(binutils, source, installed, dll):
+def check(binutils, source_dir, build_dir, dll):
     if not os.path.exists(dll + ".debug"):
         print(f"FAULT: no {dll}.debug")
         return False
     exports = export_addresses(dll)
-    faults = source_line_faults(binutils, source, installed, dll, exports[PREFIX + LOOKED_UP])
+    faults = source_line_faults(binutils, source_dir, build_dir, dll, exports[PREFIX + LOOKED_UP])
     faults += stack_protector_faults(binutils, dll, exports)
     for fault in faults:
         print("FAULT: " + fault)

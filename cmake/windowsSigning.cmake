@@ -47,6 +47,10 @@ function(pelnar_windows_signing_command variable)
     list(APPEND command -DOSSLSIGNCODE=${PELNAR_OSSLSIGNCODE})
   endif()
   list(APPEND command -P ${PELNAR_SIGN_SCRIPT})
+  # The build's one time stamp, where it has one, is the signing time.
+  if(DEFINED PELNAR_SOURCE_DATE_EPOCH)
+    list(PREPEND command ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${PELNAR_SOURCE_DATE_EPOCH})
+  endif()
   set(${variable} ${command} PARENT_SCOPE)
 endfunction()
 

@@ -87,12 +87,15 @@ TEST(JNIGetAclList, FailedDeliveryStillFreesTheList) {
     }
 }
 
-TEST(JNIGetAclList, FailedOrEmptyHandedListDeliversAndFreesNothing) {
-    for (int32_t reported : {0, 6, -1}) {
-        SCOPED_TRACE(reported);
+TEST(JNIGetAclList, RefusedOrListlessCallDeliversAndFreesNothing) {
+    for (const fake::NothingToDeliver& c : fake::nothingToDeliver) {
+        SCOPED_TRACE(c.name);
         FakeJvm jvm;
-        jvm.library.aclGetAclList = [reported](char*, char**) { return reported; };
-        EXPECT_EQ(getAclList(jvm, jvm.string("name", "alice")), reported);
+        jvm.library.aclGetAclList = [c](char*, char** out) {
+            *out = c.strayPointer ? list : nullptr;
+            return c.status;
+        };
+        EXPECT_EQ(getAclList(jvm, jvm.string("name", "alice")), c.status);
         EXPECT_THAT(tail(jvm.events, 3),
                     ElementsAre("kemloAclGetAclList alice", "free name", "ReleaseStringUTFChars name"));
         EXPECT_THAT(jvm.violations, IsEmpty());

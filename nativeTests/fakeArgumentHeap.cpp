@@ -1,10 +1,18 @@
 // The argument heap, faked: names each copy after the string whose
 // characters were fetched just before, can fail on request, and checks at
-// each free that the copy was wiped.
+// each free that the copy was wiped. Blocks over 256 MiB are refused
+// untouched, as a heap without the memory would: a test of a long
+// argument sees the size asked for and costs no memory.
 #include <cstdlib>
 
 #include "argumentHeap.h"
 #include "fakeJvm.h"
+
+namespace {
+
+constexpr std::size_t LARGEST_BLOCK = std::size_t{256} << 20;
+
+}  // namespace
 
 namespace pelnarZorvaAuth {
 
@@ -12,7 +20,7 @@ char* allocateArgumentCopy(std::size_t size) noexcept {
     fake::FakeJvm& jvm = fake::FakeJvm::current();
     const std::string& label = jvm.lastCharsLabel;
     jvm.record("allocate " + label + " " + std::to_string(size));
-    if (jvm.allocationFails.count(label) != 0) return nullptr;
+    if (jvm.allocationFails.count(label) != 0 || size > LARGEST_BLOCK) return nullptr;
     // Filled with a pattern so that a missing clear shows.
     char* block = static_cast<char*>(std::malloc(size));
     for (std::size_t i = 0; i < size; ++i) block[i] = '\x5A';

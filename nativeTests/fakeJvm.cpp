@@ -82,7 +82,9 @@ FakeJvm::FakeJvm() {
 }
 
 FakeJvm::~FakeJvm() {
-    for (auto& [chars, label] : charsOut_) std::free(const_cast<char*>(chars));
+    for (auto& [chars, label] : charsOut_) {
+        if (!handedOutAsGiven(chars)) std::free(const_cast<char*>(chars));
+    }
     currentJvm = nullptr;
 }
 
@@ -94,6 +96,18 @@ FakeJvm& FakeJvm::current() {
 jstring FakeJvm::string(const std::string& label, const std::string& bytes) {
     strings_.push_back(FakeString{label, bytes});
     return reinterpret_cast<jstring>(&strings_.back());
+}
+
+jstring FakeJvm::stringOver(const std::string& label, const char* chars) {
+    strings_.push_back(FakeString{label, "", chars});
+    return reinterpret_cast<jstring>(&strings_.back());
+}
+
+bool FakeJvm::handedOutAsGiven(const char* chars) const {
+    for (const FakeString& string : strings_) {
+        if (string.chars == chars) return true;
+    }
+    return false;
 }
 
 void FakeJvm::requireNoPendingException(const char* function) {
@@ -113,6 +127,10 @@ const char* FakeJvm::getStringUTFChars(jstring string) {
         pendingException = "OutOfMemoryError";
         return nullptr;
     }
+    if (fakeString.chars != nullptr) {
+        charsOut_[fakeString.chars] = fakeString.label;
+        return fakeString.chars;
+    }
     // A heap block of exactly the bytes and their NUL, so that a read past
     // it shows under AddressSanitizer.
     char* chars = static_cast<char*>(std::malloc(fakeString.bytes.size() + 1));
@@ -130,7 +148,7 @@ void FakeJvm::releaseStringUTFChars(jstring string, const char* chars) {
         return;
     }
     charsOut_.erase(held);
-    std::free(const_cast<char*>(chars));
+    if (fakeString.chars == nullptr) std::free(const_cast<char*>(chars));
 }
 
 jstring FakeJvm::newStringUTF(const char* text) {
@@ -179,6 +197,13 @@ const DeliveryFailure deliveryFailures[3] = {
      "NoSuchMethodError"},
     {"setter throws", [](FakeJvm& jvm, const std::string& setter) { jvm.throwingMethods = {setter}; },
      "RuntimeException"},
+};
+
+const NothingToDeliver nothingToDeliver[4] = {
+    {"refused", 9, false},
+    {"refused, negative status", -1, false},
+    {"refused, with a stray pointer", -3, true},
+    {"status 0 without a result", 0, false},
 };
 
 }  // namespace fake

@@ -40,6 +40,7 @@ struct ClientLibraries {
 struct FakeString {
     std::string label;
     std::string bytes;  // modified UTF-8, as GetStringUTFChars gives it
+    const char* chars = nullptr;  // or these, handed out as they are
 };
 
 class FakeJvm {
@@ -55,6 +56,9 @@ public:
     jobject receiver() { return reinterpret_cast<jobject>(&receiver_); }
     // A Java string argument, named by label in the events.
     jstring string(const std::string& label, const std::string& bytes);
+    // One whose GetStringUTFChars hands out `chars` itself, neither copied
+    // nor freed: for texts too long to copy (see longText.h).
+    jstring stringOver(const std::string& label, const char* chars);
     void record(const std::string& event) {
         if (beforeEvent) beforeEvent(event);
         events.push_back(event);
@@ -115,6 +119,7 @@ private:
     std::deque<FakeString> strings_;
     std::deque<Method> methods_;
     std::map<const char*, std::string> charsOut_;
+    bool handedOutAsGiven(const char* chars) const;
 
 public:
     jclass receiverClass() { return reinterpret_cast<jclass>(&receiverClass_); }
@@ -129,6 +134,16 @@ struct DeliveryFailure {
     const char* exception;
 };
 extern const DeliveryFailure deliveryFailures[3];
+
+// The ways a library hands back nothing to deliver, for tables of cases: a
+// refusal with a null pointer or with a stray one left behind (the table's
+// user supplies it), and status 0 with a null pointer.
+struct NothingToDeliver {
+    const char* name;
+    int32_t status;
+    bool strayPointer;
+};
+extern const NothingToDeliver nothingToDeliver[4];
 
 }  // namespace fake
 

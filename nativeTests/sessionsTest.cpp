@@ -77,22 +77,12 @@ TEST(JNIAuthenticate, FailedDeliveryStillHandsTheTokenBackAndReleasesEverything)
 }
 
 TEST(JNIAuthenticate, RefusedOrTokenlessLoginDeliversAndHandsBackNothing) {
-    struct Case {
-        const char* name;
-        int32_t status;
-        char* token;
-    };
-    const Case cases[] = {
-        {"refused", 9, nullptr},
-        {"refused, with a stray pointer", -3, token},
-        {"status 0 without a token", 0, nullptr},
-    };
-    for (const Case& c : cases) {
+    for (const fake::NothingToDeliver& c : fake::nothingToDeliver) {
         SCOPED_TRACE(c.name);
         FakeJvm jvm;
         jvm.library.sessLogin = [c](char*, char*, int32_t* status) {
             *status = c.status;
-            return c.token;
+            return c.strayPointer ? token : nullptr;
         };
         EXPECT_EQ(authenticate(jvm, jvm.string("user", "alice"), jvm.string("password", "secret")), c.status);
         EXPECT_THAT(tail(jvm.events, 5), ElementsAre("kemloSessLogin alice secret", "free password",

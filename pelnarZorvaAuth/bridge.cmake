@@ -21,8 +21,8 @@ else()
 endif()
 set(PELNAR_BRIDGE_PLATFORM_SOURCES ${PELNAR_BRIDGE_HEAP} ${PELNAR_BRIDGE_WIPE})
 if(WIN32)
-  set(PELNAR_BRIDGE_VERSION_RC ${CMAKE_BINARY_DIR}/pelnarZorvaAuth/version.rc)
-  configure_file(${PELNAR_BRIDGE_DIR}/windows/version.rc.in ${PELNAR_BRIDGE_VERSION_RC} @ONLY)
+  # Fixed numbers, not the project's version: see the file.
+  set(PELNAR_BRIDGE_VERSION_RC ${PELNAR_BRIDGE_DIR}/windows/version.rc)
 endif()
 # No exceptions or RTTI: nothing may need a C++ runtime at load time.
 # Hardened as every binary we ship.

@@ -6,6 +6,14 @@
 #include "secureWipe.h"
 
 namespace pelnarZorvaAuth {
+namespace {
+
+// JDK 17 cuts a string whose modified UTF-8 form is longer than 2^31 - 1
+// bytes to 2^31 - 2 bytes and says nothing: characters this long may be
+// cut, so they are refused on every JDK rather than passed on as whole.
+constexpr std::size_t LONGEST_ARGUMENT = (std::size_t{1} << 31) - 3;
+
+}  // namespace
 
 bool copyStringArg(JNIEnv* env, jstring javaString, StringArgCopy& held) noexcept {
     if (javaString == nullptr) return false;
@@ -14,7 +22,7 @@ bool copyStringArg(JNIEnv* env, jstring javaString, StringArgCopy& held) noexcep
     if (chars == nullptr) return false;
 
     const std::size_t length = std::strlen(chars);
-    if (length == 0) {
+    if (length == 0 || length > LONGEST_ARGUMENT) {
         env->ReleaseStringUTFChars(javaString, chars);
         return false;
     }

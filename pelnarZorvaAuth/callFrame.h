@@ -37,8 +37,8 @@ struct StringArgCopy {
 };
 
 // Converts one String argument. On success `held` has the characters and
-// the copy; on failure (null reference, no characters, empty string, no
-// memory) nothing is held.
+// the copy; on failure (null reference, no characters, empty string,
+// characters of 2^31 - 2 bytes or more, no memory) nothing is held.
 bool copyStringArg(JNIEnv* env, jstring javaString, StringArgCopy& held) noexcept;
 
 // Wipes and frees the copy, then releases the characters.

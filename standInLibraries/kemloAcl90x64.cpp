@@ -63,8 +63,10 @@ int32_t kemloAclGetAclList(char* name, char** list) {
         *list = call.handOutAclList(std::string("list-for-") + name);
     } else if (status == 0) {
         *list = call.script().hasAclList ? call.handOutAclList(call.script().aclList) : nullptr;
+    } else if (call.script().strayOnRefusal) {
+        *list = call.strayAclList();
     }
-    if (call.recording()) call.record(Call{Function::AclGetAclList, {name}, {address(name), address(status == 0 ? *list : nullptr)}});
+    if (call.recording()) call.record(Call{Function::AclGetAclList, {name}, {address(name), address(*list)}});
     return status;
 }
 

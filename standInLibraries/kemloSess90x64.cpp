@@ -79,6 +79,8 @@ char* kemloSessLogin(char* user, char* password, int32_t* status) {
         token = call.handOutToken(std::string("token-for-") + user);
     } else if (*status == 0 && call.script().hasToken) {
         token = call.handOutToken(call.script().token);
+    } else if (*status != 0 && call.script().strayOnRefusal) {
+        token = call.strayToken();
     }
     if (call.recording()) call.record(Call{Function::SessLogin, {user, password}, {address(user), address(password), address(token)}});
     return token;

@@ -74,6 +74,10 @@ STAND_IN_API void JNICALL CONTROL(setPermission)(JNIEnv* env, jclass, jbyteArray
 
 STAND_IN_API void JNICALL CONTROL(setEcho)(JNIEnv*, jclass, jboolean echo) { standIn::setEcho(echo == JNI_TRUE); }
 
+STAND_IN_API void JNICALL CONTROL(setStrayOnRefusal)(JNIEnv*, jclass, jboolean stray) {
+    standIn::setStrayOnRefusal(stray == JNI_TRUE);
+}
+
 STAND_IN_API jint JNICALL CONTROL(callCount)(JNIEnv*, jclass) {
     return static_cast<jint>(standIn::calls().size());
 }

@@ -42,6 +42,11 @@ const char* const functionNames[] = {
     "kemloAclFree",   "kemloAclGetAcl",
 };
 
+char strayTokenText[] = "stray-token";
+char strayAclListText[] = "stray-list";
+
+bool isStray(const char* text) { return text == strayTokenText || text == strayAclListText; }
+
 char* heapCopy(const std::string& text) {
     char* copy = static_cast<char*>(std::malloc(text.size() + 1));
     if (copy == nullptr) std::abort();
@@ -58,6 +63,10 @@ char* handOut(std::unordered_set<std::uintptr_t>& out, bool counting, const std:
 // A pointer never handed out is counted and left alone: freeing it could
 // corrupt the heap of the process under test.
 bool takeBack(std::unordered_set<std::uintptr_t>& out, bool counting, char* text) {
+    if (isStray(text)) {
+        if (counting) ++state().foreignReleases;
+        return false;
+    }
     if (counting) {
         if (out.erase(reinterpret_cast<std::uintptr_t>(text)) == 0) {
             ++state().foreignReleases;
@@ -122,6 +131,11 @@ void setEcho(bool echo) {
     state().script.echo = echo;
 }
 
+void setStrayOnRefusal(bool stray) {
+    std::lock_guard<std::mutex> guard(state().lock);
+    state().script.strayOnRefusal = stray;
+}
+
 std::vector<Call> calls() {
     std::lock_guard<std::mutex> guard(state().lock);
     return state().log;
@@ -183,5 +197,9 @@ char* ScriptedCall::handOutAclList(const std::string& text) {
 }
 
 bool ScriptedCall::takeBackAclList(char* list) { return takeBack(state().listsOut, recording_, list); }
+
+char* ScriptedCall::strayToken() { return strayTokenText; }
+
+char* ScriptedCall::strayAclList() { return strayAclListText; }
 
 }  // namespace standIn

@@ -62,6 +62,11 @@ STAND_IN_API void setPermission(const std::string& bytes);
 // token "token-for-<user>", list "list-for-<name>", permission
 // "<first>/<second>/<third>" cut to fit the buffer with its NUL.
 STAND_IN_API void setEcho(bool echo);
+// On: a refused kemloSessLogin or kemloAclGetAclList still hands back a
+// pointer, to a text of the stand-in's own ("stray-token", "stray-list")
+// that is never handed out: a release of it counts as foreign and leaves it
+// alone.
+STAND_IN_API void setStrayOnRefusal(bool stray);
 
 STAND_IN_API std::vector<Call> calls();
 STAND_IN_API int outstandingTokens();
@@ -82,6 +87,7 @@ struct Script {
     std::string aclList = "stand-in-list";
     std::string permission = "stand-in-permission";
     bool echo = false;
+    bool strayOnRefusal = false;
 };
 
 // One library call, used by the stand-in libraries: holds the lock for its
@@ -105,6 +111,9 @@ public:
     bool takeBackToken(char* token);
     char* handOutAclList(const std::string& text);
     bool takeBackAclList(char* list);
+    // What a refused call hands back when the script asks for a stray pointer.
+    char* strayToken();
+    char* strayAclList();
 
 private:
     bool recording_;

@@ -1,13 +1,31 @@
 """Checks pelnarZorvaAuth.dll as a Windows JVM and the product's DLLs will
 meet it: an x64 image that exports exactly the seven native methods, imports
 at load time exactly the product's ten functions from its two DLLs plus
-KERNEL32, the C runtime and the stack protector's canary source, and carries
-the expected version record; and as a release DLL: hardened, stripped with
-a link to its debug file, no build time in it.
+KERNEL32, the C runtime and the stack protector's canary source, carries
+the expected version record, runs nothing of ours when it is loaded, and is
+a release DLL: hardened, stripped with a link to its debug file, no build
+time in it.
 
     python3 checkDll.py pelnarZorvaAuth.dll
+        [--toolchain-only toolchainOnly.dll --nm x86_64-w64-mingw32-nm
+         --objects <the DLL's object files>]   (the part on what runs at load)
     python3 checkDll.py --release <other DLL we ship>...   (the release part)
+
+What runs at load is what the toolchain requires of any DLL it links. The
+entry point is mingw-w64's DllMainCRTStartup: on process attach it runs the
+C runtime's start-up (_CRT_INIT: pseudo-relocations, atexit table, the
+constructors that the runtime libraries bring: libgcc's frame registration,
+and with the stack protector libssp's setup of its canary) and the
+runtime's two TLS callbacks (__dyn_tls_init, __dyn_tls_dtor), then calls
+DllMain, which the runtime itself supplies, returning TRUE, where the DLL
+defines none. So the bridge must have as many TLS callbacks as
+toolchainOnly.dll, a DLL linked from no code, and none of its own objects
+may define DllMain, a TLS callback or a constructor. (The constructors are
+checked in the objects only: which of the runtime's come along depends on
+what the code uses, so a DLL of no code is no measure of them.)
 """
+import argparse
+import subprocess
 import sys
 
 import pefile
@@ -96,7 +114,53 @@ def release_faults(pe, path):
     return faults
 
 
-def check(path):
+def tls_callbacks(pe):
+    """The callbacks that the TLS directory lists, by RVA."""
+    pe.parse_data_directories([pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_TLS"]])
+    if not hasattr(pe, "DIRECTORY_ENTRY_TLS"):
+        return []
+    base = pe.OPTIONAL_HEADER.ImageBase
+    callbacks = []
+    at = pe.DIRECTORY_ENTRY_TLS.struct.AddressOfCallBacks - base
+    while pe.get_qword_at_rva(at):
+        callbacks.append(pe.get_qword_at_rva(at) - base)
+        at += 8
+    return callbacks
+
+
+# Symbols and sections by which an object brings code to run at load.
+LOAD_TIME_SYMBOLS = {"DllMain", "DllEntryPoint", "DllMainCRTStartup", "_CRT_INIT", "JNI_OnLoad", "JNI_OnUnload"}
+LOAD_TIME_SECTIONS = (".ctors", ".init_array", ".CRT$X")
+
+
+def load_time_code_of_objects(nm, objects):
+    """What our own objects define to run at load, as nm sees them."""
+    found = []
+    for obj in objects:
+        listing = subprocess.run([nm, "-a", obj], check=True, capture_output=True, text=True).stdout
+        for line in listing.splitlines():
+            fields = line.split()
+            if len(fields) < 3:
+                continue
+            name = fields[2]
+            if name in LOAD_TIME_SYMBOLS and fields[1] not in "Uw" or name.startswith(LOAD_TIME_SECTIONS):
+                found.append(f"{obj}: {name}")
+    return found
+
+
+def check_load_time_code(pe, toolchain_only, nm, objects):
+    faults = []
+    reference = pefile.PE(toolchain_only)
+    ours, theirs = tls_callbacks(pe), tls_callbacks(reference)
+    print(f"TLS callbacks: {len(ours)}, the toolchain's {len(theirs)}")
+    if len(ours) != len(theirs):
+        faults.append(f"{len(ours)} TLS callbacks, where the toolchain alone brings {len(theirs)}")
+    for found in load_time_code_of_objects(nm, objects):
+        faults.append(f"run at load: {found}")
+    return faults
+
+
+def check(path, toolchain_only, nm, objects):
     faults = []
     pe = pefile.PE(path)
 
@@ -162,6 +226,9 @@ def check(path):
             if not strings.get(key):
                 faults.append(f"{key} missing")
 
+    if toolchain_only:
+        faults += check_load_time_code(pe, toolchain_only, nm, objects)
+
     for fault in faults:
         print("FAULT: " + fault)
     return not faults
@@ -178,6 +245,19 @@ def check_release(path):
 
 
 if __name__ == "__main__":
-    if sys.argv[1] == "--release":
-        sys.exit(0 if all([check_release(path) for path in sys.argv[2:]]) else 1)
-    sys.exit(0 if check(sys.argv[1]) else 1)
+    arguments = argparse.ArgumentParser()
+    arguments.add_argument("dll", nargs="+")
+    # Only the release part, of each DLL given.
+    arguments.add_argument("--release", action="store_true")
+    # The part on what runs at load, which needs all three.
+    arguments.add_argument("--toolchain-only")
+    arguments.add_argument("--nm")
+    arguments.add_argument("--objects", nargs="+")
+    given = arguments.parse_args()
+    if given.release:
+        sys.exit(0 if all([check_release(path) for path in given.dll]) else 1)
+    if len(given.dll) != 1:
+        arguments.error("one DLL, or --release")
+    if not (bool(given.toolchain_only) == bool(given.nm) == bool(given.objects)):
+        arguments.error("--toolchain-only, --nm and --objects go together")
+    sys.exit(0 if check(given.dll[0], given.toolchain_only, given.nm, given.objects) else 1)

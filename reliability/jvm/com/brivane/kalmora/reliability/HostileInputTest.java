@@ -202,7 +202,11 @@ class HostileInputTest {
         }
     }
 
-    /** The caller receives the setter's own throwable; the call still hands the library's text back. */
+    /**
+     * The caller receives the setter's own throwable; the call still hands the library's text back. The next call,
+     * on a receiver of another class, delivers to that receiver's setter: the bridge keeps nothing from a call, no
+     * method ID of the class whose setter threw and no mark of the failure.
+     */
     @ParameterizedTest(name = "{0} setter throws {1}")
     @MethodSource("settersAndThrowables")
     void setterThrowableReachesTheCallerUnchanged(String method, Throwable thrown) {
@@ -216,8 +220,15 @@ class HostileInputTest {
             }
         });
         assertSame(thrown, received);
-        // Nothing stays pending: the next call on the same thread is an ordinary one.
-        assertEquals(0, auth.JNIChkToken("after"));
+
+        RecordingAuth next = new RecordingAuth();
+        assertEquals(0, switch (method) {
+            case "JNIGetVersion" -> next.JNIGetVersion();
+            case "JNIAuthenticate" -> next.JNIAuthenticate("u", "p");
+            case "JNIGetAclList" -> next.JNIGetAclList("n");
+            default -> next.JNIGetPermissionList("a", "b", "c");
+        });
+        assertEquals(1, next.delivered.size(), next.delivered::toString);
     }
 
     private static StandInLibraries.Call callOf(String function) {

@@ -62,6 +62,12 @@ public final class StandInLibraries {
      */
     public static native void setEcho(boolean echo);
 
+    /**
+     * On: a refused kemloSessLogin or kemloAclGetAclList still hands back a pointer, to a text of the stand-in's own
+     * ("stray-token", "stray-list") that it never hands out; a release of it counts as foreign and leaves it alone.
+     */
+    public static native void setStrayOnRefusal(boolean stray);
+
     public static List<Call> calls() {
         int count = callCount();
         List<Call> calls = new ArrayList<>(count);

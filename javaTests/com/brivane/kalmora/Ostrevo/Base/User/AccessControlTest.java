@@ -71,10 +71,12 @@ class AccessControlTest {
         assertEquals(handedOut, calls.get(1).pointer(0));
     }
 
-    @ParameterizedTest
-    @ValueSource(ints = {4, 255, -7})
-    void failedListIsReturnedWithoutDeliveryOrFree(int status) {
+    /** A refused call's list pointer, stray or null, is neither delivered nor freed. */
+    @ParameterizedTest(name = "status {0}, stray pointer {1}")
+    @CsvSource({"4, false", "255, false", "-7, false", "4, true", "-7, true"})
+    void failedListIsReturnedWithoutDeliveryOrFree(int status, boolean strayPointer) {
         StandInLibraries.setStatus("kemloAclGetAclList", status);
+        StandInLibraries.setStrayOnRefusal(strayPointer);
         RecordingAuth auth = new RecordingAuth();
         assertEquals(status, auth.JNIGetAclList("alice"));
         assertEquals(List.of(), auth.resources);

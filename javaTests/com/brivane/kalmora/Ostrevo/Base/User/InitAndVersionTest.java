@@ -91,11 +91,14 @@ class InitAndVersionTest {
     }
 
     @Test
-    void setterExceptionReachesTheCallerAndLeavesNothingBehind() {
+    void setterExceptionReachesTheCallerAndTheNextReceiverGetsItsOwnDelivery() {
         StandInLibraries.setVersion(900);
         IllegalStateException thrown = assertThrows(IllegalStateException.class, new ThrowingAuth()::JNIGetVersion);
         assertEquals("refused 900", thrown.getMessage());
-        // The next call on the same thread starts clean.
-        assertEquals(0, new PelnarZorvaAuth().JNIGetVersion());
+        // The bridge keeps nothing from a call: not the method ID of the
+        // class whose setter threw, nor a mark of the failure.
+        RecordingAuth next = new RecordingAuth();
+        assertEquals(0, next.JNIGetVersion());
+        assertEquals(List.of(900), next.versions);
     }
 }

@@ -71,10 +71,12 @@ class SessionsTest {
         assertEquals("t-1", auth.getZorvaToken());
     }
 
-    @ParameterizedTest
-    @ValueSource(ints = {9, 255, -1})
-    void refusedLoginReturnsItsStatusAndDeliversNothing(int status) {
+    /** A refused login's token pointer, stray or null, is neither delivered nor handed back. */
+    @ParameterizedTest(name = "status {0}, stray pointer {1}")
+    @CsvSource({"9, false", "255, false", "-1, false", "9, true", "-1, true"})
+    void refusedLoginReturnsItsStatusAndDeliversNothing(int status, boolean strayPointer) {
         StandInLibraries.setStatus("kemloSessLogin", status);
+        StandInLibraries.setStrayOnRefusal(strayPointer);
         RecordingAuth auth = new RecordingAuth();
         assertEquals(status, auth.JNIAuthenticate("alice", "wrong"));
         assertEquals(List.of(), auth.tokens);

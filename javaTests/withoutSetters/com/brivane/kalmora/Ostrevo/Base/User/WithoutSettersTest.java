@@ -47,10 +47,13 @@ class WithoutSettersTest {
         assertEquals(List.of("kemloAclGetAcl"), StandInLibraries.functionsCalled());
     }
 
+    /** A setter is looked up only to deliver: one looked up earlier would throw NoSuchMethodError here. */
     @Test
-    void methodsThatDeliverNothingAreUnaffected() {
+    void methodsThatDeliverNothingLookUpNoSetter() {
         assertEquals(0, auth.JNIZorvaInit("x"));
         assertEquals(0, auth.JNIChkToken("t"));
         assertEquals(0, auth.JNILogout("t"));
+        assertEquals(List.of("kemloSessInit", "kemloAclInit", "kemloSessCheck", "kemloSessLogout"),
+                StandInLibraries.functionsCalled());
     }
 }

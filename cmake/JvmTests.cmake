@@ -3,7 +3,8 @@
 #              [LABELS <labels...>] [TIMEOUT <seconds>])
 #
 # A JUnit 5 run in a JVM of its own under -Xcheck:jni; any JNI warning the
-# JVM prints fails it. LIBRARY_DIRS (default: the bridge's folder, then the
+# JVM prints fails it. On the newer JDK (24+) it runs with
+# --illegal-native-access=deny. LIBRARY_DIRS (default: the bridge's folder, then the
 # stand-ins') are the JVM's java.library.path and the loader's
 # LD_LIBRARY_PATH: the bridge has no RUNPATH, so the folder of the client
 # libraries it needs is always named here.
@@ -25,9 +26,17 @@ function(add_jvm_test name)
     set(arg_LIBRARY_DIRS ${CMAKE_LIBRARY_OUTPUT_DIRECTORY} ${PELNAR_STAND_IN_DIR})
   endif()
   string(REPLACE ";" ":" libraryPath "${arg_LIBRARY_DIRS}")
+  # The suites run from the class path (their classes share the bridge
+  # class's package), so ALL-UNNAMED is the narrowest grant that works. On a
+  # JDK that restricts JNI (24 and newer) all other native access is denied:
+  # the run proves that the grant suffices.
+  set(nativeAccess --enable-native-access=ALL-UNNAMED)
+  if(arg_JAVA STREQUAL "${NewerJdk_JAVA}" AND NewerJdk_VERSION GREATER_EQUAL 24)
+    list(APPEND nativeAccess --illegal-native-access=deny)
+  endif()
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${libraryPath} ${arg_ENVIRONMENT}
-            ${arg_JAVA} -Xcheck:jni --enable-native-access=ALL-UNNAMED ${arg_JVM_OPTIONS}
+            ${arg_JAVA} -Xcheck:jni ${nativeAccess} ${arg_JVM_OPTIONS}
             -Djava.library.path=${libraryPath}
             -jar ${PELNAR_JUNIT_CONSOLE} --disable-banner --disable-ansi-colors --details=tree
             --fail-if-no-tests --class-path ${arg_CLASS_PATH} ${arg_SELECT})

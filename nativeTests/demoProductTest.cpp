@@ -79,27 +79,27 @@ TEST(ProductFile, LifetimeUnits) {
     const Case cases[] = {{"250ms", 250}, {"7s", 7000}, {"15min", 900000}, {"1ms", 1}};
     for (const Case& c : cases) {
         demo::ProductFile file;
-        std::size_t badLine = 99;
-        ASSERT_EQ(demo::Ok, demo::parseProductFile(header + "token-lifetime " + c.text + "\n", file, badLine)) << c.text;
+        demo::ProductFileProblem problem;
+        ASSERT_EQ(demo::Ok, demo::parseProductFile(header + "token-lifetime " + c.text + "\n", file, problem)) << c.text;
         EXPECT_EQ(c.milliseconds, file.tokenLifetime.count()) << c.text;
         EXPECT_EQ(-4, file.serverVersion);
     }
     for (const char* bad : {"0ms", "5h", "ms", "-5s", "5 s", "5sec", "1.5s"}) {
         demo::ProductFile file;
-        std::size_t badLine = 0;
+        demo::ProductFileProblem problem;
         EXPECT_EQ(demo::ProductFileMalformed,
-                  demo::parseProductFile(header + "token-lifetime " + bad + "\n", file, badLine))
+                  demo::parseProductFile(header + "token-lifetime " + bad + "\n", file, problem))
             << bad;
-        EXPECT_EQ(3u, badLine) << bad;
+        EXPECT_EQ(3u, problem.line) << bad;
     }
 }
 
 TEST(ProductFile, ReportsTheFirstBadLine) {
     const std::string text = header + "\n# comment\r\ntoken-lifetime 1s\r\n  \nresources a x\nresources b\nbogus\n";
     demo::ProductFile file;
-    std::size_t badLine = 0;
-    EXPECT_EQ(demo::ProductFileMalformed, demo::parseProductFile(text, file, badLine));
-    EXPECT_EQ(8u, badLine);
+    demo::ProductFileProblem problem;
+    EXPECT_EQ(demo::ProductFileMalformed, demo::parseProductFile(text, file, problem));
+    EXPECT_EQ(8u, problem.line);
     EXPECT_TRUE(file.resourceLists.empty());  // nothing of a failed parse is kept
 }
 
@@ -107,17 +107,65 @@ TEST(ProductFile, TextsAreTheRestOfTheLineTrimmed) {
     const std::string text = header + "token-lifetime 1s\nresources\tops \t a, b  c \t\r\n" +
                              "permission u  r\ta  read only \n";
     demo::ProductFile file;
-    std::size_t badLine = 0;
-    ASSERT_EQ(demo::Ok, demo::parseProductFile(text, file, badLine));
+    demo::ProductFileProblem problem;
+    ASSERT_EQ(demo::Ok, demo::parseProductFile(text, file, problem));
     EXPECT_EQ("a, b  c", file.resourceLists.at("ops"));
     EXPECT_EQ("read only", file.permissions.at(demo::permissionKey("u", "r", "a")));
     EXPECT_EQ(0u, file.permissions.count(demo::permissionKey("u", "ra", "")));
 }
 
-TEST(ProductFile, MissingFileIsUnreadable) {
+TEST(ProductFile, MissingFileIsUnreadableAndSaysWhy) {
     demo::ProductFile file;
-    std::size_t badLine = 0;
-    EXPECT_EQ(demo::ProductFileUnreadable, demo::readProductFile("/nonexistent/product.txt", file, badLine));
+    demo::ProductFileProblem problem;
+    EXPECT_EQ(demo::ProductFileUnreadable, demo::readProductFile("/nonexistent/product.txt", file, problem));
+    EXPECT_EQ("/nonexistent/product.txt: cannot be opened: No such file or directory",
+              demo::describeProductFileProblem("/nonexistent/product.txt", problem));
+}
+
+// Each malformed file names its first bad line (0: the file as a whole) and
+// what is wrong with it.
+TEST(ProductFile, SaysWhatIsWrongAndWhere) {
+    const std::string hash = "pbkdf2-sha256$1000$00112233445566778899aabbccddeeff$" + std::string(64, '0');
+    const std::string lifetime = "token-lifetime 1s\n";
+    struct Case {
+        std::string text;
+        std::size_t line;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"", 0, "no entries: the first must be \"kemlo-demo-product 1\""},
+        {"# only a comment\nkemlo-demo-product 2\n", 2, "the first entry must be \"kemlo-demo-product 1\""},
+        {header, 0, "no token-lifetime entry"},
+        {"kemlo-demo-product 1\n" + lifetime, 0, "no server-version entry"},
+        {header + lifetime + "server-version 3\n", 4, "a second server-version entry"},
+        {"kemlo-demo-product 1\nserver-version 2147483648\n", 2, "server-version needs a 32-bit integer"},
+        {header + "token-lifetime 5h\n", 3, "token-lifetime needs <n>ms, <n>s or <n>min, n from 1 to 1000000000"},
+        {header + lifetime + lifetime, 4, "a second token-lifetime entry"},
+        {header + lifetime + "usr alice " + hash + "\n", 4,
+         "unknown entry: expected server-version, token-lifetime, user, resources or permission"},
+        {header + lifetime + "user alice\n", 4, "user needs a name and a password hash, no more"},
+        {header + lifetime + "user alice " + hash + " extra\n", 4, "user needs a name and a password hash, no more"},
+        {header + lifetime + "user alice sha1$abc\n", 4,
+         "the password hash is not pbkdf2-sha256$<iterations>$<salt>$<key> (make one with kemloMakeUserEntry)"},
+        {header + lifetime + "user a " + hash + "\nuser a " + hash + "\n", 5, "a second user entry of this name"},
+        {header + lifetime + "resources ops\n", 4, "resources needs a name and a list text"},
+        {header + lifetime + "resources ops a\nresources ops b\n", 5, "a second resources entry of this name"},
+        {header + lifetime + "permission u r read\n", 4, "permission needs a user, a resource, an action and a text"},
+        {header + lifetime + "permission u r a x\npermission u r a y\n", 5,
+         "a second permission entry of this user, resource and action"},
+        {header + lifetime + "resources ops caf\xc3\xa9\n", 4, "a character that is not printable ASCII"},
+    };
+    for (const Case& c : cases) {
+        demo::ProductFile file;
+        demo::ProductFileProblem problem;
+        EXPECT_EQ(demo::ProductFileMalformed, demo::parseProductFile(c.text, file, problem)) << c.text;
+        EXPECT_EQ(c.line, problem.line) << c.text;
+        EXPECT_EQ(c.what, problem.what) << c.text;
+    }
+    const demo::ProductFileProblem onLine{7, "what"};
+    EXPECT_EQ("/p/f.txt: line 7: what", demo::describeProductFileProblem("/p/f.txt", onLine));
+    const demo::ProductFileProblem whole{0, "what"};
+    EXPECT_EQ("/p/f.txt: what", demo::describeProductFileProblem("/p/f.txt", whole));
 }
 
 TEST(SessionTokens, ExpireExactlyAtTheirLifetime) {

@@ -32,12 +32,15 @@ if(WIN32)
 endif()
 
 get_target_property(bridgeJar pelnarZorvaAuthJar JAR_FILE)
+find_package(NewerJdk)  # the launchers again on it, in deny mode
 set(loadBridge ${CMAKE_SOURCE_DIR}/libraryChecks/LoadBridge.java)
 add_test(NAME installTreeRunsTheDemo
   COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installCheck
           "-DFILES=${releaseFiles};${demoFiles}" -DJNI_DIR=${PELNAR_INSTALL_JNI_DIR}
           -DDEMO_PASSWORD=${PELNAR_DEMO_PASSWORD} -DJAVA=${Java_JAVA_EXECUTABLE} -DLOAD_BRIDGE=${loadBridge}
           -DCHECK_DEMO=${CMAKE_SOURCE_DIR}/examples/checkDemoOutput.cmake
+          -DSTAND_IN_DIR=${PELNAR_INSTALL_STAND_IN_DIR} -DDEMO_DATA_DIR=${PELNAR_INSTALL_DEMO_DATA_DIR}
+          -DNEWER_JAVA=$<$<BOOL:${NewerJdk_FOUND}>:${NewerJdk_JAVA}>
           -P ${CMAKE_CURRENT_SOURCE_DIR}/checkInstallTree.cmake)
 set_tests_properties(installTreeRunsTheDemo PROPERTIES RESOURCE_LOCK installTree LABELS package
   FIXTURES_SETUP installedTree)

@@ -7,6 +7,7 @@ setlocal
 set "demo=%~dp0"
 set "PATH=%demo%;%PATH%"
 if not defined JAVA set "JAVA=java"
-"%JAVA%" --enable-native-access=ALL-UNNAMED -Djava.library.path="%demo%.." ^
-  -cp "%demo%..\pelnarZorvaAuth.jar;%demo%pelnarZorvaAuthDemo.jar" ^
-  com.brivane.kalmora.example.LoginDemo --init "product=%demo%demoProduct.txt" %*
+rem The bridge's jar is a module, granted native access alone.
+"%JAVA%" --enable-native-access=com.brivane.kalmora.pelnarzorvaauth -Djava.library.path="%demo%.." ^
+  --module-path "%demo%..\pelnarZorvaAuth.jar" --add-modules com.brivane.kalmora.pelnarzorvaauth ^
+  -cp "%demo%pelnarZorvaAuthDemo.jar" com.brivane.kalmora.example.LoginDemo --init "product=%demo%demoProduct.txt" %*

@@ -1,6 +1,7 @@
 #include "demoProduct.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 namespace standIn::demo {
@@ -18,11 +19,17 @@ Status guarded(Operation operation) {
     }
 }
 
+// A file that is refused is named on stderr with what is wrong: the status
+// alone does not tell the person who wrote it which line to mend.
 Status loadFile(const std::string& path, std::shared_ptr<const ProductFile>& loaded) {
     auto file = std::make_shared<ProductFile>();
-    std::size_t badLine = 0;
-    const Status status = readProductFile(path, *file, badLine);
-    if (status == Ok) loaded = std::move(file);
+    ProductFileProblem problem;
+    const Status status = readProductFile(path, *file, problem);
+    if (status == Ok) {
+        loaded = std::move(file);
+    } else {
+        std::fprintf(stderr, "kemloDemoProduct: %s\n", describeProductFileProblem(path, problem).c_str());
+    }
     return status;
 }
 

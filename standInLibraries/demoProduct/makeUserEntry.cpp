@@ -1,13 +1,16 @@
-// Makes a user entry for the demo product file:
+// Makes a user entry for the demo product file, or checks such a file:
 //   kemloMakeUserEntry [--iterations N] <user name>
-// reads the password from the terminal without echo (or, when standard
-// input is no terminal, its first line) and prints
+//   kemloMakeUserEntry --check <product file>
+//   kemloMakeUserEntry --help
+// The password is read from the terminal without echo, twice (or, when
+// standard input is no terminal, from its first line); the entry printed is
 //   user <name> pbkdf2-sha256$<iterations>$<salt>$<key>
 #include <termios.h>
 #include <unistd.h>
 
 #include <openssl/crypto.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,14 +18,36 @@
 #include <string>
 
 #include "passwordHash.h"
+#include "productFile.h"
 
 namespace {
 
-using standIn::demo::PasswordHash;
+namespace demo = standIn::demo;
 
-int usage() {
-    std::cerr << "usage: kemloMakeUserEntry [--iterations N] <user name>\n";
-    return 2;
+const char program[] = "kemloMakeUserEntry";
+constexpr int usageError = 2;
+
+const char helpText[] =
+    "usage: kemloMakeUserEntry [--iterations N] <user name>\n"
+    "       kemloMakeUserEntry --check <product file>\n"
+    "       kemloMakeUserEntry --help\n"
+    "\n"
+    "Makes a user entry for the demo product file from a password typed twice\n"
+    "without echo (or the first line of standard input, when that is no terminal):\n"
+    "  user <name> pbkdf2-sha256$<iterations>$<salt>$<key>\n"
+    "The entry alone lets the user log in and no more: to see anything, the user\n"
+    "also needs lines of the file like\n"
+    "  resources <name> <list text>\n"
+    "  permission <name> <resource> <action> <text>\n"
+    "\n"
+    "  --iterations N  PBKDF2 iterations, 1 to 10000000 (default 600000)\n"
+    "  --check FILE    read FILE as the demo product does and say what is wrong\n"
+    "                  with it (exit status 11: unreadable, 12: malformed)\n"
+    "  -h, --help      this text\n";
+
+int usage(const std::string& reason) {
+    std::cerr << program << ": " << reason << "\nTry '" << program << " --help'.\n";
+    return usageError;
 }
 
 // Terminal echo off for the holder's lifetime.
@@ -32,11 +57,11 @@ public:
         if (!active_) return;
         termios quiet = saved_;
         quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &quiet);  // keeps what was typed ahead
     }
     ~EchoOff() {
         if (!active_) return;
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
         std::cerr << '\n';
     }
     EchoOff(const EchoOff&) = delete;
@@ -47,10 +72,40 @@ private:
     bool active_;
 };
 
-bool readPassword(std::string& password) {
-    if (isatty(STDIN_FILENO) == 1) std::cerr << "Password: " << std::flush;
+// A string wiped when it goes.
+class Secret {
+public:
+    Secret() = default;
+    ~Secret() {
+        if (!text.empty()) OPENSSL_cleanse(&text[0], text.size());
+    }
+    Secret(const Secret&) = delete;
+    Secret& operator=(const Secret&) = delete;
+
+    std::string text;
+};
+
+bool readLine(const char* prompt, Secret& line) {
+    std::cerr << prompt << std::flush;
     EchoOff echoOff;
-    return static_cast<bool>(std::getline(std::cin, password)) && !password.empty();
+    return static_cast<bool>(std::getline(std::cin, line.text));
+}
+
+// The password: on a terminal typed twice, the same both times.
+int readPassword(Secret& password) {
+    const bool terminal = isatty(STDIN_FILENO) == 1;
+    if (!(terminal ? readLine("Password: ", password) : static_cast<bool>(std::getline(std::cin, password.text))) ||
+        password.text.empty()) {
+        std::cerr << program << ": no password given\n";
+        return 1;
+    }
+    if (!terminal) return 0;
+    Secret again;
+    if (!readLine("Password again: ", again) || again.text != password.text) {
+        std::cerr << program << ": the passwords differ\n";
+        return 1;
+    }
+    return 0;
 }
 
 bool isUserName(const char* name) {
@@ -61,32 +116,72 @@ bool isUserName(const char* name) {
     return true;
 }
 
+// The demo product's verdict on a file, in the words the stand-ins write.
+int checkProductFile(const char* path) {
+    demo::ProductFile file;
+    demo::ProductFileProblem problem;
+    const demo::Status status = demo::readProductFile(path, file, problem);
+    if (status != demo::Ok) {
+        std::cerr << demo::describeProductFileProblem(path, problem) << '\n';
+        return status;
+    }
+    std::cout << path << ": ok: " << file.users.size() << " users, " << file.resourceLists.size()
+              << " resource lists, " << file.permissions.size() << " permissions\n";
+    return 0;
+}
+
+int makeEntry(const char* user, std::uint32_t iterations) {
+    Secret password;
+    if (const int failed = readPassword(password)) return failed;
+    demo::PasswordHash hash;
+    if (!demo::makePasswordHash(password.text.c_str(), iterations, hash)) {
+        std::cerr << program << ": could not make the hash\n";
+        return 1;
+    }
+    std::cout << "user " << user << ' ' << demo::formatPasswordHash(hash) << '\n';
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::uint32_t iterations = standIn::demo::defaultIterations;
-    int next = 1;
-    if (argc == 4 && std::strcmp(argv[1], "--iterations") == 0) {
-        char* end = nullptr;
-        const unsigned long value = std::strtoul(argv[2], &end, 10);
-        if (*end != '\0' || value == 0 || value > standIn::demo::maximumIterations) return usage();
-        iterations = static_cast<std::uint32_t>(value);
-        next = 3;
+    std::uint32_t iterations = demo::defaultIterations;
+    const char* check = nullptr;
+    const char* user = nullptr;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (optionsEnded || argument.empty() || argument[0] != '-') {
+            if (user != nullptr) return usage("one user name only: '" + argument + "' is a second");
+            if (!isUserName(argv[i])) return usage("a user name is printable ASCII without spaces: '" + argument + "'");
+            user = argv[i];
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--help" || argument == "-h") {
+            std::cout << helpText;
+            return 0;
+        } else if (argument == "--iterations") {
+            if (!hasValue) return usage("--iterations needs a count");
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long value = std::strtoull(argv[++i], &end, 10);
+            if (*argv[i] == '\0' || *argv[i] == '-' || *end != '\0' || errno != 0 || value == 0 ||
+                value > demo::maximumIterations) {
+                return usage(std::string("--iterations: '") + argv[i] + "' is not a count from 1 to 10000000");
+            }
+            iterations = static_cast<std::uint32_t>(value);
+        } else if (argument == "--check") {
+            if (!hasValue) return usage("--check needs a product file");
+            check = argv[++i];
+        } else {
+            return usage("unknown option '" + argument + "'");
+        }
     }
-    if (argc != next + 1 || !isUserName(argv[next])) return usage();
-
-    std::string password;
-    if (!readPassword(password)) {
-        std::cerr << "no password given\n";
-        return 1;
+    if (check != nullptr) {
+        if (user != nullptr) return usage("--check takes a product file, not a user name");
+        return checkProductFile(check);
     }
-    PasswordHash hash;
-    const bool made = standIn::demo::makePasswordHash(password.c_str(), iterations, hash);
-    OPENSSL_cleanse(&password[0], password.size());
-    if (!made) {
-        std::cerr << "could not make the hash\n";
-        return 1;
-    }
-    std::cout << "user " << argv[next] << ' ' << standIn::demo::formatPasswordHash(hash) << '\n';
-    return 0;
+    if (user == nullptr) return usage("no user name given");
+    return makeEntry(user, iterations);
 }

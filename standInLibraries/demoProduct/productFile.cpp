@@ -1,5 +1,7 @@
 #include "productFile.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -75,60 +77,83 @@ bool parseLifetime(const std::string& text, std::chrono::milliseconds& lifetime)
     return false;
 }
 
+// Each entry yields nullptr when it is well-formed, else what is wrong with it.
 class Parser {
 public:
     explicit Parser(ProductFile& file) : file_(file) {}
 
-    // One entry; false if it is malformed.
-    bool entry(const std::string& line) {
+    const char* entry(const std::string& line) {
         std::vector<std::string> words;
         std::string rest;
-        if (!splitWords(line, 1, words, rest)) return false;
+        if (!splitWords(line, 1, words, rest)) return "an empty entry";
         const std::string& keyword = words[0];
-        if (!sawHeader_) return sawHeader_ = keyword == "kemlo-demo-product" && rest == "1";
+        if (!sawHeader_) {
+            sawHeader_ = keyword == "kemlo-demo-product" && rest == "1";
+            return sawHeader_ ? nullptr : "the first entry must be \"kemlo-demo-product 1\"";
+        }
         if (keyword == "server-version") return serverVersion(rest);
         if (keyword == "token-lifetime") return tokenLifetime(rest);
         if (keyword == "user") return user(line);
         if (keyword == "resources") return resources(line);
         if (keyword == "permission") return permission(line);
-        return false;
+        return "unknown entry: expected server-version, token-lifetime, user, resources or permission";
     }
 
-    bool complete() const { return sawHeader_ && sawVersion_ && sawLifetime_; }
+    // What a file without further entries lacks, or nullptr.
+    const char* missing() const {
+        if (!sawHeader_) return "no entries: the first must be \"kemlo-demo-product 1\"";
+        if (!sawVersion_) return "no server-version entry";
+        if (!sawLifetime_) return "no token-lifetime entry";
+        return nullptr;
+    }
 
 private:
-    bool serverVersion(const std::string& value) {
+    const char* serverVersion(const std::string& value) {
         std::int64_t version = 0;
-        if (sawVersion_ || !parseInteger(value, INT32_MIN, INT32_MAX, version)) return false;
+        if (sawVersion_) return "a second server-version entry";
+        if (!parseInteger(value, INT32_MIN, INT32_MAX, version)) return "server-version needs a 32-bit integer";
         file_.serverVersion = static_cast<std::int32_t>(version);
-        return sawVersion_ = true;
+        sawVersion_ = true;
+        return nullptr;
     }
 
-    bool tokenLifetime(const std::string& value) {
-        if (sawLifetime_ || !parseLifetime(value, file_.tokenLifetime)) return false;
-        return sawLifetime_ = true;
+    const char* tokenLifetime(const std::string& value) {
+        if (sawLifetime_) return "a second token-lifetime entry";
+        if (!parseLifetime(value, file_.tokenLifetime)) {
+            return "token-lifetime needs <n>ms, <n>s or <n>min, n from 1 to 1000000000";
+        }
+        sawLifetime_ = true;
+        return nullptr;
     }
 
-    bool user(const std::string& line) {
+    const char* user(const std::string& line) {
         std::vector<std::string> words;
         std::string rest;
         PasswordHash hash;
-        if (!splitWords(line, 3, words, rest) || !rest.empty() || !parsePasswordHash(words[2], hash)) return false;
-        return file_.users.emplace(words[1], std::move(hash)).second;
+        if (!splitWords(line, 3, words, rest) || !rest.empty()) return "user needs a name and a password hash, no more";
+        if (!parsePasswordHash(words[2], hash)) {
+            return "the password hash is not pbkdf2-sha256$<iterations>$<salt>$<key> (make one with kemloMakeUserEntry)";
+        }
+        return file_.users.emplace(words[1], std::move(hash)).second ? nullptr : "a second user entry of this name";
     }
 
-    bool resources(const std::string& line) {
+    const char* resources(const std::string& line) {
         std::vector<std::string> words;
         std::string list;
-        if (!splitWords(line, 2, words, list) || list.empty()) return false;
-        return file_.resourceLists.emplace(words[1], list).second;
+        if (!splitWords(line, 2, words, list) || list.empty()) return "resources needs a name and a list text";
+        return file_.resourceLists.emplace(words[1], list).second ? nullptr
+                                                                  : "a second resources entry of this name";
     }
 
-    bool permission(const std::string& line) {
+    const char* permission(const std::string& line) {
         std::vector<std::string> words;
         std::string text;
-        if (!splitWords(line, 4, words, text) || text.empty()) return false;
-        return file_.permissions.emplace(permissionKey(words[1], words[2], words[3]), text).second;
+        if (!splitWords(line, 4, words, text) || text.empty()) {
+            return "permission needs a user, a resource, an action and a text";
+        }
+        return file_.permissions.emplace(permissionKey(words[1], words[2], words[3]), text).second
+                   ? nullptr
+                   : "a second permission entry of this user, resource and action";
     }
 
     ProductFile& file_;
@@ -149,7 +174,7 @@ std::string permissionKey(const std::string& user, const std::string& resource, 
     return key;
 }
 
-Status parseProductFile(const std::string& text, ProductFile& file, std::size_t& badLine) {
+Status parseProductFile(const std::string& text, ProductFile& file, ProductFileProblem& problem) {
     ProductFile parsed;
     Parser parser(parsed);
     std::size_t lineNumber = 0;
@@ -164,30 +189,47 @@ Status parseProductFile(const std::string& text, ProductFile& file, std::size_t&
         std::size_t first = 0;
         while (first < line.size() && isSeparator(line[first])) ++first;
         if (first == line.size() || line[first] == '#') continue;
-        if (!isPrintableLine(line) || !parser.entry(line)) {
-            badLine = lineNumber;
+        const char* wrong = isPrintableLine(line) ? parser.entry(line) : "a character that is not printable ASCII";
+        if (wrong != nullptr) {
+            problem = ProductFileProblem{lineNumber, wrong};
             return ProductFileMalformed;
         }
     }
-    if (!parser.complete()) {
-        badLine = 0;
+    if (const char* wrong = parser.missing()) {
+        problem = ProductFileProblem{0, wrong};
         return ProductFileMalformed;
     }
     file = std::move(parsed);
     return Ok;
 }
 
-Status readProductFile(const std::string& path, ProductFile& file, std::size_t& badLine) {
+Status readProductFile(const std::string& path, ProductFile& file, ProductFileProblem& problem) {
+    errno = 0;
     std::ifstream stream(path, std::ios::binary);
-    if (!stream) return ProductFileUnreadable;
+    if (!stream) {
+        problem = ProductFileProblem{0, std::string("cannot be opened: ") + (errno != 0 ? std::strerror(errno) : "unknown reason")};
+        return ProductFileUnreadable;
+    }
     std::string text;
     char chunk[4096];
     while (stream.read(chunk, sizeof chunk) || stream.gcount() > 0) {
         text.append(chunk, static_cast<std::size_t>(stream.gcount()));
-        if (text.size() > maximumFileBytes) return ProductFileUnreadable;
+        if (text.size() > maximumFileBytes) {
+            problem = ProductFileProblem{0, "larger than 1 MiB"};
+            return ProductFileUnreadable;
+        }
     }
-    if (stream.bad()) return ProductFileUnreadable;
-    return parseProductFile(text, file, badLine);
+    if (stream.bad()) {
+        problem = ProductFileProblem{0, std::string("cannot be read: ") + (errno != 0 ? std::strerror(errno) : "unknown reason")};
+        return ProductFileUnreadable;
+    }
+    return parseProductFile(text, file, problem);
+}
+
+std::string describeProductFileProblem(const std::string& path, const ProductFileProblem& problem) {
+    std::string text = path;
+    if (problem.line != 0) text += ": line " + std::to_string(problem.line);
+    return text + ": " + problem.what;
 }
 
 }  // namespace standIn::demo

@@ -36,13 +36,23 @@ struct ProductFile {
 
 std::string permissionKey(const std::string& user, const std::string& resource, const std::string& action);
 
-// Ok, or ProductFileMalformed with the number of the first bad line (0 when
-// a required entry is missing).
-Status parseProductFile(const std::string& text, ProductFile& file, std::size_t& badLine);
+// Why a file was refused: the first bad line (0 for the file as a whole) and
+// what is wrong, in words for the person who wrote the file.
+struct ProductFileProblem {
+    std::size_t line = 0;
+    std::string what;
+};
+
+// Ok, or ProductFileMalformed with the problem of the first bad line, or of
+// a required entry missing.
+Status parseProductFile(const std::string& text, ProductFile& file, ProductFileProblem& problem);
 
 // Ok, ProductFileUnreadable (missing, unreadable, over 1 MiB), or as
 // parseProductFile.
-Status readProductFile(const std::string& path, ProductFile& file, std::size_t& badLine);
+Status readProductFile(const std::string& path, ProductFile& file, ProductFileProblem& problem);
+
+// One line: "<path>: line <n>: <what>", or "<path>: <what>".
+std::string describeProductFileProblem(const std::string& path, const ProductFileProblem& problem);
 
 }  // namespace standIn::demo
 

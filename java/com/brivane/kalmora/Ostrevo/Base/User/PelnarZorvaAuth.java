@@ -23,6 +23,9 @@ public class PelnarZorvaAuth {
     private String resource;
     private String permission;
 
+    /** An instance with nothing delivered yet. */
+    public PelnarZorvaAuth() {}
+
     /** Initialises the session library, then (if that succeeded) the ACL library. */
     public native int JNIZorvaInit(String initParam);
 

@@ -17,6 +17,8 @@ else()
 endif()
 set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/cpackProjectConfig.cmake)
+# SHA256SUMS beside the packages.
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/release/writeChecksums.cmake)
 
 # The archive of the bridge and its jar, and the demo's archive apart.
 set(releaseArchive ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${packageSystem})
@@ -38,11 +40,19 @@ if(PELNAR_BUILD_DEMO)
 endif()
 set(CPACK_ARCHIVE_RELEASE_FILE_NAME ${releaseArchive})
 set(CPACK_ARCHIVE_DEMONSTRATION_FILE_NAME ${demoArchive})
+# The debug files apart: on Linux one archive of all and a -dbgsym .deb
+# each, on Windows one archive of the DLLs' debug files.
+set(debugArchive ${CPACK_PACKAGE_NAME}-debug-${PROJECT_VERSION}-${packageSystem})
 if(WIN32)
-  set(debugArchive ${CPACK_PACKAGE_NAME}-debug-${PROJECT_VERSION}-${packageSystem})
-  list(APPEND CPACK_COMPONENTS_ALL debug)
-  set(CPACK_ARCHIVE_DEBUG_FILE_NAME ${debugArchive})
+  set(debugComponents debug)
+else()
+  set(debugComponents jniDebug)
+  if(PELNAR_BUILD_DEMO)
+    list(APPEND debugComponents demoDebug)
+  endif()
 endif()
+list(APPEND CPACK_COMPONENTS_ALL ${debugComponents})
+set(CPACK_ARCHIVE_DEBUG_FILE_NAME ${debugArchive})
 
 # Debian packages after Debian's Java policy: the JNI library (for this
 # architecture), the jar (for all), the demo that depends on both.
@@ -59,6 +69,15 @@ set(CPACK_DEBIAN_JAVA_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_JAVA_PACKAGE_DEPENDS "${debianBridge} (>= ${debianVersion})")
 set(CPACK_DEBIAN_DEMO_PACKAGE_NAME ${debianDemo})
 set(CPACK_DEBIAN_DEMO_PACKAGE_SECTION misc)
+foreach(component JNI DEMO)
+  set(package ${CPACK_DEBIAN_${component}_PACKAGE_NAME})
+  set(CPACK_DEBIAN_${component}DEBUG_PACKAGE_NAME ${package}-dbgsym)
+  set(CPACK_DEBIAN_${component}DEBUG_PACKAGE_SECTION debug)
+  set(CPACK_DEBIAN_${component}DEBUG_PACKAGE_DEPENDS "${package} (= ${debianVersion})")
+  set(CPACK_COMPONENT_${component}DEBUG_DESCRIPTION "debug symbols for ${package}
+The debug information of the ELF files in ${package}, under
+/usr/lib/debug/.build-id/, where gdb and debuginfod look for it.")
+endforeach()
 # The dependencies of the native files are those dpkg-shlibdeps finds:
 # computed when CPack runs (cpackProjectConfig.cmake), the product's own
 # libraries aside, which no Debian package provides.
@@ -89,10 +108,10 @@ foreach(component IN LISTS releaseComponents)
   cpack_add_component(${component} GROUP release)
 endforeach()
 cpack_add_component(demo GROUP demonstration)
-if(WIN32)
-  cpack_add_component_group(debug)
-  cpack_add_component(debug GROUP debug)
-endif()
+cpack_add_component_group(debug)
+foreach(component IN LISTS debugComponents)
+  cpack_add_component(${component} GROUP debug)
+endforeach()
 
 set(PELNAR_SHLIBDEPS_FILES_JNI $<TARGET_FILE:pelnarZorvaAuth>)
 if(PELNAR_BUILD_DEMO AND NOT WIN32)

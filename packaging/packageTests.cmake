@@ -4,6 +4,11 @@ set(packages ${CPACK_PACKAGE_DIRECTORY})
 set(releaseFiles ${bridgeFiles} ${jniFiles} ${javaFiles})
 set(releasePackage ${packages}/${releaseArchive}.${archiveExtension})
 set(demoPackage ${packages}/${demoArchive}.${archiveExtension})
+set(debugPackage ${packages}/${debugArchive}.${archiveExtension})
+set(archives ${releasePackage} ${demoPackage})
+if(debugComponents)
+  list(APPEND archives ${debugPackage})
+endif()
 
 # check_package(<test name> <fixture> <package> <top folder> <files...>)
 function(check_package name fixture package top)
@@ -13,11 +18,6 @@ function(check_package name fixture package top)
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${fixture} LABELS package)
 endfunction()
 
-set(archives ${releasePackage} ${demoPackage})
-if(WIN32)
-  set(debugPackage ${packages}/${debugArchive}.${archiveExtension})
-  list(APPEND archives ${debugPackage})
-endif()
 add_test(NAME archivesMade
   COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DGENERATOR=${archiveGenerator}
           "-DPACKAGES=${archives}" -P ${CMAKE_CURRENT_SOURCE_DIR}/makePackages.cmake)
@@ -29,6 +29,21 @@ check_package(demoArchiveHoldsTheDemo archives ${demoPackage} ${releaseArchive} 
 if(WIN32)
   check_package(debugArchiveHoldsTheDebugFiles archives ${debugPackage} ${releaseArchive} ${debugFiles})
   return()
+endif()
+
+# A crash symbolised from the packages: gdb finds a bridge function's source
+# line from the release archive's bridge and the debug archive's file.
+find_program(PELNAR_GDB gdb)
+if(PELNAR_GDB)
+  add_test(NAME debugArchiveGivesSourceLine
+    COMMAND ${CMAKE_COMMAND} "-DARCHIVES=${releasePackage};${debugPackage}"
+            -DLIBRARY=${releaseArchive}/${PELNAR_INSTALL_JNI_DIR}/libpelnarZorvaAuth.so
+            -DDEBUG_ROOT=${releaseArchive}/lib/debug
+            -DFUNCTION=Java_com_brivane_kalmora_Ostrevo_Base_User_PelnarZorvaAuth_JNIAuthenticate
+            -DSOURCE=${PELNAR_BRIDGE_DIR}/PelnarZorvaAuth.cpp -DGDB=${PELNAR_GDB} -DREADELF=${CMAKE_READELF}
+            -DWORK=${CMAKE_CURRENT_BINARY_DIR}/debugArchiveGivesSourceLine
+            -P ${CMAKE_SOURCE_DIR}/release/checkDebugInfo.cmake)
+  set_tests_properties(debugArchiveGivesSourceLine PROPERTIES FIXTURES_REQUIRED archives LABELS "release;package")
 endif()
 
 get_target_property(bridgeJar pelnarZorvaAuthJar JAR_FILE)
@@ -78,9 +93,12 @@ set(debianPackages
   ${packages}/${debianBridge}_${debianVersion}_amd64.deb
   ${packages}/${debianJava}_${debianVersion}_all.deb
   ${packages}/${debianDemo}_${debianVersion}_amd64.deb)
+set(debianDebugPackages
+  ${packages}/${debianBridge}-dbgsym_${debianVersion}_amd64.deb
+  ${packages}/${debianDemo}-dbgsym_${debianVersion}_amd64.deb)
 add_test(NAME debianPackagesMade
-  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DGENERATOR=DEB "-DPACKAGES=${debianPackages}"
-          -P ${CMAKE_CURRENT_SOURCE_DIR}/makePackages.cmake)
+  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DGENERATOR=DEB
+          "-DPACKAGES=${debianPackages};${debianDebugPackages}" -P ${CMAKE_CURRENT_SOURCE_DIR}/makePackages.cmake)
 set_tests_properties(debianPackagesMade PROPERTIES FIXTURES_SETUP debianPackages RESOURCE_LOCK installTree
   LABELS package)
 list(GET debianPackages 0 jniPackage)
@@ -92,7 +110,8 @@ check_package(debianDemoPackageHoldsTheDemo debianPackages ${demoDebianPackage} 
 
 find_program(PELNAR_LINTIAN lintian)
 if(PELNAR_LINTIAN)
-  add_test(NAME debianPackagesPassLintian COMMAND ${PELNAR_LINTIAN} --fail-on error ${debianPackages})
+  add_test(NAME debianPackagesPassLintian COMMAND ${PELNAR_LINTIAN} --fail-on error ${debianPackages}
+    ${debianDebugPackages})
   set_tests_properties(debianPackagesPassLintian PROPERTIES FIXTURES_REQUIRED debianPackages LABELS package)
 else()
   pelnar_missing_test_tool(lintian lintian)

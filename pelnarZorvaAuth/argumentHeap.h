@@ -8,8 +8,9 @@
 namespace pelnarZorvaAuth {
 
 // A fixed, writable block of exactly `size` bytes, not yet cleared; null
-// when the heap cannot supply it.
-char* allocateArgumentCopy(std::size_t size) noexcept;
+// when the heap cannot supply it. alloc_size tells the compiler the block's
+// size, so that the fortified copy into it is checked against it.
+__attribute__((alloc_size(1))) char* allocateArgumentCopy(std::size_t size) noexcept;
 
 // Gives back a block from allocateArgumentCopy.
 void freeArgumentCopy(char* block) noexcept;

@@ -4,13 +4,17 @@
 #
 #   pelnar_add_bridge_objects(<name> [OPTIONS <options...>])
 #     the portable sources as an object library, for linking against fakes.
-#   pelnar_add_bridge_library(<name> OUTPUT_DIRECTORY <dir>
+#   pelnar_add_bridge_library(<name> OUTPUT_DIRECTORY <dir> [UNHARDENED]
 #                             [HEAP <source>] [WIPE <source>] [OPTIONS <options...>])
 #     the shared library pelnarZorvaAuth, with this platform's heap and wipe
 #     unless others are given; OPTIONS go to compiling and linking alike.
+#     Hardened as every shipped binary (cmake/hardening.cmake) unless
+#     UNHARDENED: the controls of that hardening and the benchmark's
+#     comparison with it.
 # Included once, by the top-level CMakeLists.txt (or a project of its own).
 
 set(PELNAR_BRIDGE_DIR ${CMAKE_CURRENT_LIST_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/hardening.cmake)
 set(PELNAR_BRIDGE_SOURCES ${PELNAR_BRIDGE_DIR}/callFrame.cpp ${PELNAR_BRIDGE_DIR}/PelnarZorvaAuth.cpp)
 if(WIN32)
   set(PELNAR_BRIDGE_HEAP ${PELNAR_BRIDGE_DIR}/argumentHeap_windows.cpp)
@@ -25,9 +29,7 @@ if(WIN32)
   set(PELNAR_BRIDGE_VERSION_RC ${PELNAR_BRIDGE_DIR}/windows/version.rc)
 endif()
 # No exceptions or RTTI: nothing may need a C++ runtime at load time.
-# Hardened as every binary we ship.
-include(${PELNAR_BRIDGE_DIR}/../cmake/hardening.cmake)
-set(PELNAR_BRIDGE_COMPILE_OPTIONS -fno-exceptions -fno-rtti ${PELNAR_HARDENING_COMPILE_OPTIONS})
+set(PELNAR_BRIDGE_COMPILE_OPTIONS -fno-exceptions -fno-rtti)
 
 function(pelnar_add_bridge_objects name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "OPTIONS")
@@ -38,7 +40,7 @@ function(pelnar_add_bridge_objects name)
 endfunction()
 
 function(pelnar_add_bridge_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_DIRECTORY;HEAP;WIPE" "OPTIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "UNHARDENED" "OUTPUT_DIRECTORY;HEAP;WIPE" "OPTIONS")
   if(NOT arg_HEAP)
     set(arg_HEAP ${PELNAR_BRIDGE_HEAP})
   endif()
@@ -49,7 +51,10 @@ function(pelnar_add_bridge_library name)
   target_include_directories(${name} PRIVATE ${PELNAR_BRIDGE_DIR} ${PELNAR_JNI_INCLUDE_DIRS})
   target_link_libraries(${name} PRIVATE pelnarZorvaAuthNativeHeaders pelnarZorvaAuthProductLibraries)
   target_compile_options(${name} PRIVATE ${PELNAR_BRIDGE_COMPILE_OPTIONS} ${arg_OPTIONS})
-  target_link_options(${name} PRIVATE ${PELNAR_HARDENING_LINK_OPTIONS} ${arg_OPTIONS})
+  target_link_options(${name} PRIVATE ${arg_OPTIONS})
+  if(NOT arg_UNHARDENED)
+    pelnar_harden(${name})
+  endif()
   # The system's loader finds the product's libraries, as any other: no
   # RUNPATH, in the build tree either. Tests name the stand-ins' folder.
   set_target_properties(${name} PROPERTIES

@@ -139,6 +139,7 @@ public final class CallCostBenchmark {
             System.out.printf("%s/%s: %s ns per call; rounds: %s%n", m.binding.name(), m.variant.method(), nanos(m),
                 m.nanosPerCall.inOrder());
         }
+        for (String failure : failures) System.out.println("FAILED: " + failure);
         return failures.isEmpty() ? 0 : 1;
     }
 
@@ -242,6 +243,10 @@ public final class CallCostBenchmark {
 
     private void checkDeliveries(Binding binding, PelnarZorvaAuth receiver) {
         if (receiver == null) return;
+        // A profile of some methods leaves the others' values undelivered.
+        for (Variant variant : binding.variants()) {
+            if (find(binding.name(), variant.method()) == null) return;
+        }
         String delivered = receiver.getVersion() + " " + receiver.getZorvaToken() + " " + receiver.getResource() + " "
             + receiver.getPermission();
         String expected = in.version + " " + in.token + " " + in.aclList + " " + in.permission;

@@ -172,6 +172,9 @@ public final class Diagnose {
         LibrarySearch search = LibrarySearch.of(file.format, System.getenv(),
                 Paths.get(System.getProperty("java.home")), Paths.get(System.getProperty("user.dir")), jvmBits,
                 jvmMachine);
+        String variable = file.format == NativeLibraryFile.Format.ELF ? "LD_LIBRARY_PATH" : "PATH";
+        String value = System.getenv(variable);
+        out.println(String.format("%-19s", variable + ":") + (value == null ? "(not set)" : value));
         out.println("Search order:      " + search.order());
         out.println("Needs:");
         followed.add(bridge);
@@ -219,7 +222,7 @@ public final class Diagnose {
             }
         }
         Set<String> unbound = file.imports.getOrDefault(NativeLibraryFile.ANY_LIBRARY, Set.of());
-        if (allFound) lacking(file, "the libraries it needs", unbound, offered, indent);
+        if (allFound) lacking(file, null, unbound, offered, indent);
     }
 
     private static Path realPath(Path path) {
@@ -230,16 +233,19 @@ public final class Diagnose {
         }
     }
 
+    /** The functions taken from a library (null: from any it needs) that it does not offer. */
     private void lacking(NativeLibraryFile file, String from, Set<String> taken, Set<String> offered, String indent) {
         List<String> lacking = new ArrayList<>();
         for (String function : taken) {
             if (!offered.contains(function)) lacking.add(function);
         }
         if (lacking.isEmpty()) return;
-        out.println(indent + "  lacking what " + file.path.getFileName() + " takes from " + from + ": "
-                + String.join(", ", lacking));
-        problems.add(from + " lacks " + String.join(", ", lacking) + " (needed by " + file.path.getFileName()
-                + "). Fix: the library found is not the product's client library of the version this bridge is built"
+        out.println(indent + "  lacking what " + file.path.getFileName() + " takes from "
+                + (from == null ? "the libraries it needs" : from) + ": " + String.join(", ", lacking));
+        String functions = String.join(", ", lacking);
+        problems.add((from == null ? "no library that " + file.path.getFileName() + " needs defines " + functions
+                        : from + " lacks " + functions + " (needed by " + file.path.getFileName() + ")")
+                + ". Fix: a library found is not the product's client library of the version this bridge is built"
                 + " for: put the right one first in the search order above");
     }
 
@@ -342,9 +348,10 @@ public final class Diagnose {
                     + " " + jvmBits + "-bit " + jvmMachine + " build";
         }
         if (message.contains("cannot open shared object file") || message.contains("Can't find dependent libraries")) {
+            String folder = missingLibraries.size() > 1 ? "the folders that hold " : "the folder that holds ";
             String missing = missingLibraries.isEmpty() ? "the library named" : String.join(", ", missingLibraries);
-            return windows ? "put the folder that holds " + missing + " on PATH"
-                    : "put the folder that holds " + missing + " on LD_LIBRARY_PATH, or list it in a file in"
+            return windows ? "put " + folder + missing + " on PATH"
+                    : "put " + folder + missing + " on LD_LIBRARY_PATH, or list it in a file in"
                             + " /etc/ld.so.conf.d/ and run ldconfig";
         }
         if (message.contains("undefined symbol") || message.contains("procedure could not be found")) {

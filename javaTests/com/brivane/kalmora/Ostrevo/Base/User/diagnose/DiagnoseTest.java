@@ -106,6 +106,7 @@ class DiagnoseTest {
         run.exits(0);
         run.has("Would load:        " + BRIDGE_DIR.resolve("libpelnarZorvaAuth.so"));
         run.has("Format:            ELF 64-bit x86-64\n");
+        run.has("\nLD_LIBRARY_PATH:   " + STAND_IN_DIR + "\n");
         for (String name : new String[] {"libkemloSess90x64.so", "libkemloAcl90x64.so"}) {
             run.has("\n  " + name + ": " + STAND_IN_DIR.resolve(name) + " (LD_LIBRARY_PATH)\n");
         }
@@ -209,6 +210,8 @@ class DiagnoseTest {
         run.has("  libkemloAcl90x64.so: " + INCOMPLETE_ACL_DIR.resolve("libkemloAcl90x64.so") + " (LD_LIBRARY_PATH)\n");
         run.has("lacking what libpelnarZorvaAuth.so takes from the libraries it needs: kemloAclFree\n");
         run.has("undefined symbol: kemloAclFree");
+        run.has("  - no library that libpelnarZorvaAuth.so needs defines kemloAclFree. Fix: a library found is not the"
+                + " product's client library of the version this bridge is built for");
         run.has("Fix:               a client library found lacks a function the bridge needs");
     }
 
@@ -255,6 +258,7 @@ class DiagnoseTest {
         Run run = diagnose(List.of(ENABLED), BRIDGE_DIR.toString(), null, environment, "--file", bridge.toString());
         run.exits(1);
         run.has("Format:            PE 64-bit x86-64\n");
+        run.has("\nPATH:              " + path + "\n");
         run.has("  kemloSess90x64.dll: " + path.resolve("KEMLOSESS90X64.DLL") + " (PATH)\n");
         run.has("    lacking what pelnarZorvaAuth.dll takes from kemloSess90x64.dll: kemloSessLogin\n");
         run.has("  kemloAcl90x64.dll: MISSING, needed by pelnarZorvaAuth.dll\n");

@@ -18,6 +18,21 @@
 #   -z noexecstack               no executable stack
 #   PIC / PIE                    position independent libraries and programs
 #
+# Windows (mingw-w64: GCC 12, binutils 2.40):
+#   -fstack-protector-strong     as above: libssp, linked in statically like
+#                                the rest of the MinGW runtime (-static); its
+#                                canary comes from CryptGenRandom, the one
+#                                import from ADVAPI32
+#   --dynamicbase --high-entropy-va --nxcompat
+#                                ASLR with 64-bit entropy, DEP (the linker's
+#                                defaults, set so a change of default cannot
+#                                drop them)
+#   --no-insert-timestamp        no build time in the PE header
+#   -g                           for the debug file apart: the shipped DLL is
+#                                stripped (pelnar_separate_debug_info)
+# Control Flow Guard: neither GCC 12 nor binutils 2.40 can emit its checks
+# or mark an image with it, so no DLL of ours has it.
+#
 # The IBT/SHSTK mark of a linked file is the AND of every input object's
 # note. Debian 12's crti.o and crtn.o (glibc's _init/_fini fragments, in
 # every shared library and program) carry no note, and _init there starts
@@ -27,8 +42,11 @@ include_guard(GLOBAL)
 include(CheckPIESupported)
 
 if(WIN32)
-  set(PELNAR_HARDENING_COMPILE_OPTIONS)
-  set(PELNAR_HARDENING_LINK_OPTIONS)
+  set(PELNAR_HARDENING_COMPILE_OPTIONS -fstack-protector-strong -g)
+  set(PELNAR_HARDENING_LINK_OPTIONS
+    -fstack-protector-strong
+    -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat
+    -Wl,--no-insert-timestamp)
 else()
   check_pie_supported(LANGUAGES CXX)
   set(PELNAR_HARDENING_COMPILE_OPTIONS

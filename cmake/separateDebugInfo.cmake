@@ -1,5 +1,5 @@
-# Shipped ELF files are stripped after each link; their debug information
-# goes into files apart (see release/separateDebugInfo.cmake):
+# Shipped ELF files and DLLs are stripped after each link; their debug
+# information goes into files apart (ELF: see release/separateDebugInfo.cmake):
 #   $<TARGET_FILE>.debug                      beside the file, for the build tree
 #   ${CMAKE_BINARY_DIR}/debug/<target>/.build-id/xx/yyyy.debug
 # pelnar_install_debug_info(<target> COMPONENT <c>) installs the latter
@@ -9,8 +9,22 @@ include_guard(GLOBAL)
 
 set(PELNAR_SEPARATE_DEBUG_INFO_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/../release/separateDebugInfo.cmake)
 
+#
+# Windows: after the link, <file>.debug gets the debug sections and the
+# symbol table (objcopy --only-keep-debug), and the DLL keeps none of them,
+# only a debug link naming <file>.debug with its CRC, by which gdb and
+# addr2line find it beside the DLL. objcopy writes the time it runs into a
+# PE header, or SOURCE_DATE_EPOCH: here none, as the linker
+# (--no-insert-timestamp).
 function(pelnar_separate_debug_info)
   if(WIN32)
+    set(objcopy ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_OBJCOPY})
+    foreach(target IN LISTS ARGN)
+      add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${objcopy} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
+        COMMAND ${objcopy} --strip-all --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug $<TARGET_FILE:${target}>
+        VERBATIM)
+    endforeach()
     return()
   endif()
   foreach(target IN LISTS ARGN)

@@ -8,7 +8,13 @@ set(CPACK_PACKAGE_CONTACT "pelnarZorvaAuth developers <pelnarzorvaauth@brivane.i
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${packageSystem})
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
-set(CPACK_STRIP_FILES ON)
+if(WIN32)
+  # The build strips the DLLs and links their debug files; strip would
+  # write the time of packaging into their headers.
+  set(CPACK_STRIP_FILES OFF)
+else()
+  set(CPACK_STRIP_FILES ON)
+endif()
 set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/cpackProjectConfig.cmake)
 # SHA256SUMS beside the packages.
@@ -34,17 +40,19 @@ if(PELNAR_BUILD_DEMO)
 endif()
 set(CPACK_ARCHIVE_RELEASE_FILE_NAME ${releaseArchive})
 set(CPACK_ARCHIVE_DEMONSTRATION_FILE_NAME ${demoArchive})
-# Linux: the debug files apart, one archive of all, a -dbgsym .deb each.
+# The debug files apart: on Linux one archive of all and a -dbgsym .deb
+# each, on Windows one archive of the DLLs' debug files.
 set(debugArchive ${CPACK_PACKAGE_NAME}-debug-${PROJECT_VERSION}-${packageSystem})
-set(debugComponents)
-if(NOT WIN32)
+if(WIN32)
+  set(debugComponents debug)
+else()
   set(debugComponents jniDebug)
   if(PELNAR_BUILD_DEMO)
     list(APPEND debugComponents demoDebug)
   endif()
-  list(APPEND CPACK_COMPONENTS_ALL ${debugComponents})
-  set(CPACK_ARCHIVE_DEBUG_FILE_NAME ${debugArchive})
 endif()
+list(APPEND CPACK_COMPONENTS_ALL ${debugComponents})
+set(CPACK_ARCHIVE_DEBUG_FILE_NAME ${debugArchive})
 
 # Debian packages after Debian's Java policy: the JNI library (for this
 # architecture), the jar (for all), the demo that depends on both.
@@ -100,12 +108,10 @@ foreach(component IN LISTS releaseComponents)
   cpack_add_component(${component} GROUP release)
 endforeach()
 cpack_add_component(demo GROUP demonstration)
-if(debugComponents)
-  cpack_add_component_group(debug)
-  foreach(component IN LISTS debugComponents)
-    cpack_add_component(${component} GROUP debug)
-  endforeach()
-endif()
+cpack_add_component_group(debug)
+foreach(component IN LISTS debugComponents)
+  cpack_add_component(${component} GROUP debug)
+endforeach()
 
 set(PELNAR_SHLIBDEPS_FILES_JNI $<TARGET_FILE:pelnarZorvaAuth>)
 if(PELNAR_BUILD_DEMO AND NOT WIN32)

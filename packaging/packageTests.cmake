@@ -27,6 +27,7 @@ check_package(releaseArchiveHoldsTheBridge archives ${releasePackage} ${releaseA
 check_package(demoArchiveHoldsTheDemo archives ${demoPackage} ${releaseArchive} ${demoFiles})
 
 if(WIN32)
+  check_package(debugArchiveHoldsTheDebugFiles archives ${debugPackage} ${releaseArchive} ${debugFiles})
   return()
 endif()
 

@@ -24,6 +24,10 @@ list(GET folders 0 first)
 list(GET folders 1 second)
 file(GLOB packages RELATIVE ${first}/packages ${first}/packages/*.*)
 file(GLOB secondPackages RELATIVE ${second}/packages ${second}/packages/*.*)
+# Not the MSI: wixl writes a new package code and the time it runs into its
+# summary information. The rest of it is compared by msiReproducible.
+list(FILTER packages EXCLUDE REGEX "\\.msi$")
+list(FILTER secondPackages EXCLUDE REGEX "\\.msi$")
 list(APPEND packages SHA256SUMS)
 list(APPEND secondPackages SHA256SUMS)
 if(NOT packages STREQUAL secondPackages)

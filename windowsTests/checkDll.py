@@ -1,12 +1,15 @@
 """Checks pelnarZorvaAuth.dll as a Windows JVM and the product's DLLs will
 meet it: an x64 image that exports exactly the seven native methods, imports
 at load time exactly the product's ten functions from its two DLLs plus
-KERNEL32 and the C runtime, carries the expected version record, and runs
-nothing of ours when it is loaded.
+KERNEL32, the C runtime and the stack protector's canary source, carries
+the expected version record, runs nothing of ours when it is loaded, and is
+a release DLL: hardened, stripped with a link to its debug file, no build
+time in it.
 
     python3 checkDll.py pelnarZorvaAuth.dll
         [--toolchain-only toolchainOnly.dll --nm x86_64-w64-mingw32-nm
          --objects <the DLL's object files>]   (the part on what runs at load)
+    python3 checkDll.py --release <other DLL we ship>...   (the release part)
 
 What runs at load is what the toolchain requires of any DLL it links. The
 entry point is mingw-w64's DllMainCRTStartup: on process attach it runs the
@@ -39,6 +42,13 @@ PRODUCT_IMPORTS = {
         "kemloAclInit", "kemloAclGetAclList", "kemloAclFree", "kemloAclGetAcl"},
 }
 SYSTEM_IMPORTS = {"kernel32.dll"}
+# The stack protector (libssp, linked in) takes its canary from
+# CryptGenRandom: without these, no function of the DLL is protected.
+CANARY_IMPORTS = {"advapi32.dll": {"CryptAcquireContextA", "CryptGenRandom", "CryptReleaseContext"}}
+# ASLR with 64-bit entropy, DEP.
+CHARACTERISTICS = {
+    "IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE", "IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA",
+    "IMAGE_DLLCHARACTERISTICS_NX_COMPAT"}
 VERSION = (8, 0, 0, 0)
 STRINGS = {
     "FileDescription": "pelnarZorvaAuth",
@@ -55,6 +65,53 @@ def is_c_runtime(dll):
 
 def version_of(ms, ls):
     return (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+
+
+def section_name(pe, section):
+    """The section's name, a long one ("/4") read from the string table."""
+    name = section.Name.rstrip(b"\0").decode()
+    if not name.startswith("/"):
+        return name
+    table = pe.FILE_HEADER.PointerToSymbolTable + 18 * pe.FILE_HEADER.NumberOfSymbols
+    start = table + int(name[1:])
+    return pe.__data__[start:pe.__data__.find(b"\0", start)].decode()
+
+
+def release_faults(pe, path):
+    """Hardened, stripped with a debug link, and no time of the build."""
+    faults = []
+    flags = {name for name, value in pefile.dll_characteristics
+             if pe.OPTIONAL_HEADER.DllCharacteristics & value}
+    for missing in sorted(CHARACTERISTICS - flags):
+        faults.append(f"not {missing}")
+    write_execute = pefile.SECTION_CHARACTERISTICS["IMAGE_SCN_MEM_WRITE"] | \
+        pefile.SECTION_CHARACTERISTICS["IMAGE_SCN_MEM_EXECUTE"]
+    names = [section_name(pe, s) for s in pe.sections]
+    print("sections: " + " ".join(names))
+    for name, section in zip(names, pe.sections):
+        if section.Characteristics & write_execute == write_execute:
+            faults.append(f"section {name} is writable and executable")
+
+    if pe.FILE_HEADER.NumberOfSymbols:
+        faults.append(f"not stripped: {pe.FILE_HEADER.NumberOfSymbols} symbols")
+    for name in names:
+        if name.startswith(".debug"):
+            faults.append(f"not stripped: section {name}")
+    debug_link = f"{path.rsplit('/', 1)[-1]}.debug".encode()
+    links = [s.get_data() for name, s in zip(names, pe.sections) if name == ".gnu_debuglink"]
+    if not links or not links[0].startswith(debug_link + b"\0"):
+        faults.append(f"no debug link to {debug_link.decode()}")
+
+    pe.parse_data_directories([pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_DEBUG"]])
+    stamps = {"header": pe.FILE_HEADER.TimeDateStamp}
+    if hasattr(pe, "DIRECTORY_ENTRY_EXPORT"):
+        stamps["export directory"] = pe.DIRECTORY_ENTRY_EXPORT.struct.TimeDateStamp
+    for i, entry in enumerate(getattr(pe, "DIRECTORY_ENTRY_DEBUG", [])):
+        stamps[f"debug directory entry {i}"] = entry.struct.TimeDateStamp
+    for where, stamp in stamps.items():
+        if stamp:
+            faults.append(f"time stamp {stamp:#x} in the {where}")
+    return faults
 
 
 def tls_callbacks(pe):
@@ -133,12 +190,18 @@ def check(path, toolchain_only, nm, objects):
         if dll in PRODUCT_IMPORTS:
             if functions != PRODUCT_IMPORTS[dll]:
                 faults.append(f"{dll}: imports {sorted(functions)}")
+        elif dll.lower() in CANARY_IMPORTS:
+            if functions != CANARY_IMPORTS[dll.lower()]:
+                faults.append(f"{dll}: imports {sorted(functions)}")
         elif dll.lower() not in SYSTEM_IMPORTS and not is_c_runtime(dll.lower()):
             faults.append(f"unexpected import {dll}")
     found = {dll.lower() for dll in imports}
     for dll in list(PRODUCT_IMPORTS) + ["KERNEL32.dll"]:
         if dll not in imports and dll.lower() not in found:
             faults.append(f"missing import {dll}")
+    if not CANARY_IMPORTS.keys() <= found:
+        faults.append("no stack protector: the canary's imports from ADVAPI32 are missing")
+    faults += release_faults(pe, path)
 
     pe.parse_data_directories([pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"]])
     if not hasattr(pe, "VS_FIXEDFILEINFO"):
@@ -171,14 +234,30 @@ def check(path, toolchain_only, nm, objects):
     return not faults
 
 
+def check_release(path):
+    pe = pefile.PE(path)
+    faults = release_faults(pe, path)
+    if not any(e.dll.decode().lower() in CANARY_IMPORTS for e in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])):
+        faults.append("no stack protector: the canary's imports from ADVAPI32 are missing")
+    for fault in faults:
+        print(f"FAULT: {path}: {fault}")
+    return not faults
+
+
 if __name__ == "__main__":
     arguments = argparse.ArgumentParser()
-    arguments.add_argument("dll")
+    arguments.add_argument("dll", nargs="+")
+    # Only the release part, of each DLL given.
+    arguments.add_argument("--release", action="store_true")
     # The part on what runs at load, which needs all three.
     arguments.add_argument("--toolchain-only")
     arguments.add_argument("--nm")
     arguments.add_argument("--objects", nargs="+")
     given = arguments.parse_args()
+    if given.release:
+        sys.exit(0 if all([check_release(path) for path in given.dll]) else 1)
+    if len(given.dll) != 1:
+        arguments.error("one DLL, or --release")
     if not (bool(given.toolchain_only) == bool(given.nm) == bool(given.objects)):
         arguments.error("--toolchain-only, --nm and --objects go together")
-    sys.exit(0 if check(given.dll, given.toolchain_only, given.nm, given.objects) else 1)
+    sys.exit(0 if check(given.dll[0], given.toolchain_only, given.nm, given.objects) else 1)

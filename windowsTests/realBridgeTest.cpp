@@ -2,7 +2,8 @@
 // load-time imports resolved to the stand-in DLLs beside it, and driven
 // through the fake JNIEnv. The trace interleaves the JNI calls the bridge
 // makes with the client-library calls the stand-ins log, in the order they
-// happened.
+// happened. Every block the DLL frees with GlobalFree is checked to be all
+// zero bytes: argument copies are wiped before they go back to the heap.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -17,9 +18,11 @@
 
 #include "com_brivane_kalmora_Ostrevo_Base_User_PelnarZorvaAuth.h"
 #include "fakeJvm.h"
+#include "freedBlockWatch.h"
 #include "standInScript.h"
 
 using fake::FakeJvm;
+using freedBlockWatch::FreedBlock;
 using standIn::Function;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
@@ -66,6 +69,10 @@ const Bridge& bridge() {
             std::fprintf(stderr, "%s not loaded: error %lu\n", bridgeDll(), GetLastError());
             std::abort();
         }
+        if (!freedBlockWatch::watch(dll)) {
+            std::fprintf(stderr, "%s: its import of GlobalFree cannot be watched\n", bridgeDll());
+            std::abort();
+        }
         Bridge b{};
         lookUp(dll, "JNIZorvaInit", b.zorvaInit);
         lookUp(dll, "JNIGetVersion", b.getVersion);
@@ -90,6 +97,7 @@ std::string describe(const standIn::Call& call) {
 struct BridgeCall {
     BridgeCall() {
         standIn::reset();
+        freedBlockWatch::takeFreed();
         jvm.beforeEvent = [this](const std::string& event) {
             takeLibraryCalls();
             merged.push_back(event);
@@ -109,6 +117,15 @@ struct BridgeCall {
         EXPECT_EQ(standIn::outstandingLists(), 0);
         EXPECT_EQ(standIn::foreignReleases(), 0);
         EXPECT_THAT(jvm.violations, IsEmpty());
+        for (const FreedBlock& block : freed()) {
+            if (!block.wiped) ADD_FAILURE() << freedBlockWatch::describeUnwiped(block);
+        }
+    }
+
+    // The blocks the DLL has freed since the call began.
+    const std::vector<FreedBlock>& freed() {
+        for (const FreedBlock& block : freedBlockWatch::takeFreed()) freedSoFar.push_back(block);
+        return freedSoFar;
     }
 
     void takeLibraryCalls() {
@@ -120,6 +137,7 @@ struct BridgeCall {
     FakeJvm jvm;
     std::vector<std::string> merged;
     std::size_t seen = 0;
+    std::vector<FreedBlock> freedSoFar;
 };
 
 // The stand-ins' log entry at index; throws (failing the test) if absent.
@@ -259,6 +277,64 @@ TEST(ArgumentCopies, AreGlobalBlocksOfTheLengthPlusOneHeldAcrossTheDelivery) {
     EXPECT_EQ(userBlock, 6u);
     EXPECT_EQ(passwordBlock, 14u);
     call.expectEverythingGivenBack();
+}
+
+// Each entry point, on a path that delivers and on one that fails, gives
+// back every copy it made, last argument first, wiped to zero bytes.
+TEST(ArgumentCopies, EveryCopyIsWipedBeforeItIsFreed) {
+    struct Case {
+        const char* name;
+        jint (*invoke)(BridgeCall&);
+        std::vector<std::size_t> freedSizes;
+    };
+    const Case cases[] = {
+        {"JNIZorvaInit",
+         [](BridgeCall& c) { return c.dll.zorvaInit(c.jvm.env(), c.jvm.receiver(), c.jvm.string("init", "cfg=1")); },
+         {6}},
+        {"JNIAuthenticate",
+         [](BridgeCall& c) {
+             return c.dll.authenticate(c.jvm.env(), c.jvm.receiver(), c.jvm.string("user", "alice"),
+                                       c.jvm.string("password", "correct horse"));
+         },
+         {14, 6}},
+        {"JNIAuthenticate, refused",
+         [](BridgeCall& c) {
+             standIn::setStatus(Function::SessLogin, 9);
+             return c.dll.authenticate(c.jvm.env(), c.jvm.receiver(), c.jvm.string("user", "alice"),
+                                       c.jvm.string("password", "wrong"));
+         },
+         {6, 6}},
+        {"JNIAuthenticate, empty password",
+         [](BridgeCall& c) {
+             return c.dll.authenticate(c.jvm.env(), c.jvm.receiver(), c.jvm.string("user", "alice"),
+                                       c.jvm.string("password", ""));
+         },
+         {6}},
+        {"JNIChkToken",
+         [](BridgeCall& c) { return c.dll.chkToken(c.jvm.env(), c.jvm.receiver(), c.jvm.string("token", "tok-1")); },
+         {6}},
+        {"JNILogout",
+         [](BridgeCall& c) { return c.dll.logout(c.jvm.env(), c.jvm.receiver(), c.jvm.string("token", "tok-12")); },
+         {7}},
+        {"JNIGetAclList",
+         [](BridgeCall& c) { return c.dll.getAclList(c.jvm.env(), c.jvm.receiver(), c.jvm.string("name", "staff")); },
+         {6}},
+        {"JNIGetPermissionList",
+         [](BridgeCall& c) {
+             return c.dll.getPermissionList(c.jvm.env(), c.jvm.receiver(), c.jvm.string("first", "a"),
+                                            c.jvm.string("second", "bb"), c.jvm.string("third", "ccc"));
+         },
+         {4, 3, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BridgeCall call;
+        c.invoke(call);
+        std::vector<std::size_t> sizes;
+        for (const FreedBlock& block : call.freed()) sizes.push_back(block.size);
+        EXPECT_THAT(sizes, ElementsAreArray(c.freedSizes));
+        call.expectEverythingGivenBack();
+    }
 }
 
 TEST(TokenMethods, CheckAndLogoutPassTheLibraryStatusThrough) {

@@ -7,6 +7,7 @@ if(NOT PELNAR_WIXL)
   message(FATAL_ERROR "wixl not found: install Debian's wixl package, which builds the MSI")
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/msiCodes.cmake)
+include(windowsSigning)
 
 # What the MSI holds, built before it (the MSI of another version too).
 set_property(GLOBAL PROPERTY PELNAR_MSI_INSTALLED_TARGETS pelnarZorvaAuth pelnarZorvaAuthJar)
@@ -19,15 +20,13 @@ endif()
 # components under the given version, remade on every build (staging and
 # wixl take a moment) so that it always holds the files built last.
 function(pelnar_add_msi target version output)
-  # Signed as the DLL is, by its script, when the build is given a
-  # certificate and its key: PELNAR_SIGN_CERTIFICATE and PELNAR_SIGN_KEY
-  # (cache variables where the build has them, else the environment).
-  set(signMsi ${CMAKE_COMMAND} -DINPUT=${output} -DOUTPUT=${output}
-      -DCERTIFICATE=${PELNAR_SIGN_CERTIFICATE} -DKEY=${PELNAR_SIGN_KEY}
-      -DKEY_PASSWORD_FILE=${PELNAR_SIGN_KEY_PASSWORD_FILE} -DTIMESTAMP_URL=${PELNAR_SIGN_TIMESTAMP_URL}
-      "-DDESCRIPTION=pelnarZorvaAuth installer" -P ${PROJECT_SOURCE_DIR}/cmake/signWindowsBinary.cmake)
+  # Signed as the DLL is, by its signing step, when the build is given a
+  # certificate and its key.
+  pelnar_windows_signing_command(signMsi INPUT ${output} OUTPUT ${output} DESCRIPTION "pelnarZorvaAuth installer")
   add_custom_target(${target} ALL
-    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${target}
+    # The files' times in the cabinet: the build's one time stamp.
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${PELNAR_SOURCE_DATE_EPOCH}
+            ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${target}
             -DVERSION=${version} -DOUTPUT=${output} -DWIXL=${PELNAR_WIXL} -DDEMO=${PELNAR_BUILD_DEMO}
             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/buildMsi.cmake
     COMMAND ${signMsi}

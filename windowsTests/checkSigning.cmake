@@ -1,0 +1,94 @@
+# Signs copies of pelnarZorvaAuth.dll with signWindowsBinary.cmake and a
+# throwaway self-signed code-signing certificate, and checks the signatures
+# as osslsigncode verifies them:
+#   - without a certificate and key the script copies the DLL unchanged and
+#     says it signed nothing;
+#   - a DLL signed (SHA-256) verifies against its certificate, and not
+#     against another one, nor once one byte of its code is changed;
+#   - signing in place, with the certificate and key named by environment
+#     variables, verifies too.
+# The signed DLL is left in WORK_DIR/signed/ for the DLL checks and the wine
+# tests that follow.
+#
+#   cmake -DDLL=<pelnarZorvaAuth.dll> -DWORK_DIR=<dir> -DSIGN_SCRIPT=<signWindowsBinary.cmake>
+#         -DOPENSSL=<openssl> -DOSSLSIGNCODE=<osslsigncode> -DPYTHON=<python with pefile>
+#         -P checkSigning.cmake
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR}/signed ${WORK_DIR}/unsigned)
+
+function(make_certificate name)
+  execute_process(COMMAND ${OPENSSL} req -x509 -newkey rsa:2048 -nodes -days 2
+    -subj "/CN=pelnarZorvaAuth throwaway ${name}"
+    -addext "keyUsage=critical,digitalSignature" -addext "extendedKeyUsage=codeSigning"
+    -keyout ${WORK_DIR}/${name}.key -out ${WORK_DIR}/${name}.pem
+    OUTPUT_QUIET ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+make_certificate(signer)
+make_certificate(stranger)
+
+# sign(<input> <output> [ENVIRONMENT <name=value>...] [DEFINES <-Dname=value>...])
+function(sign input output)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "ENVIRONMENT;DEFINES")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=PELNAR_SIGN_CERTIFICATE --unset=PELNAR_SIGN_KEY
+      --unset=PELNAR_SIGN_KEY_PASSWORD_FILE ${arg_ENVIRONMENT}
+      ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DOSSLSIGNCODE=${OSSLSIGNCODE} ${arg_DEFINES}
+      -P ${SIGN_SCRIPT}
+    RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  message(STATUS "signWindowsBinary: ${out}")
+  if(failed)
+    message(FATAL_ERROR "signWindowsBinary failed")
+  endif()
+  set(signOutput "${out}" PARENT_SCOPE)
+endfunction()
+
+# expect_verify(<accepted|rejected> <file> <CA file>)
+function(expect_verify outcome file caFile)
+  execute_process(COMMAND ${OSSLSIGNCODE} verify -CAfile ${caFile} -in ${file}
+    RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  cmake_path(GET file FILENAME name)
+  cmake_path(GET caFile FILENAME caName)
+  if(outcome STREQUAL accepted AND (failed OR NOT out MATCHES "Message digest algorithm *: SHA256"))
+    message(FATAL_ERROR "${name} not accepted against ${caName}:\n${out}")
+  elseif(outcome STREQUAL rejected AND NOT failed)
+    message(FATAL_ERROR "${name} accepted against ${caName}:\n${out}")
+  endif()
+  message(STATUS "${name} against ${caName}: ${outcome}")
+endfunction()
+
+sign(${DLL} ${WORK_DIR}/unsigned/pelnarZorvaAuth.dll)
+if(NOT signOutput MATCHES "not signed")
+  message(FATAL_ERROR "no word that the DLL was not signed")
+endif()
+file(SHA256 ${DLL} built)
+file(SHA256 ${WORK_DIR}/unsigned/pelnarZorvaAuth.dll copied)
+if(NOT built STREQUAL copied)
+  message(FATAL_ERROR "without a certificate the DLL was changed")
+endif()
+expect_verify(rejected ${WORK_DIR}/unsigned/pelnarZorvaAuth.dll ${WORK_DIR}/signer.pem)
+
+set(signed ${WORK_DIR}/signed/pelnarZorvaAuth.dll)
+sign(${DLL} ${signed} DEFINES -DCERTIFICATE=${WORK_DIR}/signer.pem -DKEY=${WORK_DIR}/signer.key)
+expect_verify(accepted ${signed} ${WORK_DIR}/signer.pem)
+expect_verify(rejected ${signed} ${WORK_DIR}/stranger.pem)
+
+# One byte of the code changed after signing.
+set(tampered ${WORK_DIR}/tampered.dll)
+file(COPY_FILE ${signed} ${tampered})
+execute_process(COMMAND ${PYTHON} -c [[
+import sys, pefile
+pe = pefile.PE(sys.argv[1])
+offset = next(s for s in pe.sections if s.Name.rstrip(b"\0") == b".text").PointerToRawData + 16
+pe.close()
+with open(sys.argv[1], "r+b") as file:
+    file.seek(offset)
+    byte = file.read(1)[0]
+    file.seek(offset)
+    file.write(bytes([byte ^ 0x01]))
+]] ${tampered} COMMAND_ERROR_IS_FATAL ANY)
+expect_verify(rejected ${tampered} ${WORK_DIR}/signer.pem)
+
+# In place, the certificate and key from the environment.
+set(inPlace ${WORK_DIR}/inPlace.dll)
+file(COPY_FILE ${DLL} ${inPlace})
+sign(${inPlace} ${inPlace} ENVIRONMENT PELNAR_SIGN_CERTIFICATE=${WORK_DIR}/signer.pem PELNAR_SIGN_KEY=${WORK_DIR}/signer.key)
+expect_verify(accepted ${inPlace} ${WORK_DIR}/signer.pem)

@@ -19,14 +19,11 @@ set(PELNAR_BRIDGE_SOURCES ${PELNAR_BRIDGE_DIR}/callFrame.cpp ${PELNAR_BRIDGE_DIR
 if(WIN32)
   set(PELNAR_BRIDGE_HEAP ${PELNAR_BRIDGE_DIR}/argumentHeap_windows.cpp)
   set(PELNAR_BRIDGE_WIPE ${PELNAR_BRIDGE_DIR}/secureWipe_windows.cpp)
+  # Fixed numbers, not the project's version: see the file.
+  set(PELNAR_BRIDGE_VERSION_RC ${PELNAR_BRIDGE_DIR}/windows/version.rc)
 else()
   set(PELNAR_BRIDGE_HEAP ${PELNAR_BRIDGE_DIR}/argumentHeap_posix.cpp)
   set(PELNAR_BRIDGE_WIPE ${PELNAR_BRIDGE_DIR}/secureWipe_posix.cpp)
-endif()
-set(PELNAR_BRIDGE_PLATFORM_SOURCES ${PELNAR_BRIDGE_HEAP} ${PELNAR_BRIDGE_WIPE})
-if(WIN32)
-  # Fixed numbers, not the project's version: see the file.
-  set(PELNAR_BRIDGE_VERSION_RC ${PELNAR_BRIDGE_DIR}/windows/version.rc)
 endif()
 # No exceptions or RTTI: nothing may need a C++ runtime at load time.
 set(PELNAR_BRIDGE_COMPILE_OPTIONS -fno-exceptions -fno-rtti)

@@ -98,6 +98,12 @@ foreach(java jdkName IN ZIP_LISTS quickStartJdks quickStartNames)
     RESOURCE_LOCK installTree LABELS package)
 endforeach()
 
+# The changelog's newest entry is this release's.
+add_test(NAME changelogNamesThisVersion
+  COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${CMAKE_CURRENT_SOURCE_DIR}/linux/changelog -DPACKAGE=pelnarzorvaauth
+          -DVERSION=${debianVersion} -P ${CMAKE_CURRENT_SOURCE_DIR}/checkChangelog.cmake)
+set_tests_properties(changelogNamesThisVersion PROPERTIES LABELS package)
+
 # The manual pages of the installed commands render without a warning.
 find_program(PELNAR_GROFF groff)
 if(PELNAR_GROFF)

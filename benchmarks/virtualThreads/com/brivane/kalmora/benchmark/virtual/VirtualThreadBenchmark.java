@@ -100,7 +100,7 @@ public final class VirtualThreadBenchmark {
         System.out.printf("%n(bound: sessions/s if only the sleep took time: carriers, or virtual threads, "
                 + "divided by the sleep)%n");
         if (failures.get() != 0) {
-            System.out.println("FAILED: " + failures.get() + " calls returned a status other than 0");
+            System.out.println("FAILED: " + failures.get() + " sessions got a status other than 0 or another token");
             return 1;
         }
         return 0;

@@ -219,6 +219,8 @@ class DemoProductTest {
     @Test
     void failedReInitLeavesAccessControlOnTheLastFile() throws Exception {
         PelnarZorvaAuth auth = initialised("15min");
+        assertEquals(DemoProductStatus.OK, auth.JNIAuthenticate("alice", ALICE_PASSWORD));
+        String token = auth.getZorvaToken();
         Path malformed = Files.writeString(directory.resolve("malformed.txt"),
                 "kemlo-demo-product 1\nserver-version 9x\n", StandardCharsets.US_ASCII);
 
@@ -226,6 +228,8 @@ class DemoProductTest {
 
         assertEquals(DemoProductStatus.NOT_INITIALISED, auth.JNIGetVersion());
         assertEquals(DemoProductStatus.NOT_INITIALISED, auth.JNIAuthenticate("alice", ALICE_PASSWORD));
+        assertEquals(DemoProductStatus.NOT_INITIALISED, auth.JNIChkToken(token));
+        assertEquals(DemoProductStatus.NOT_INITIALISED, auth.JNILogout(token));
         assertEquals(DemoProductStatus.OK, auth.JNIGetAclList("alice"));
         assertEquals("payroll, wiki", auth.getResource());
         assertEquals(DemoProductStatus.OK, auth.JNIGetPermissionList("alice", "payroll", "read"));

@@ -1,7 +1,8 @@
 # The README's quick start, as pasted: App.java from between its markers,
-# the Linux javac and java lines from theirs, with the installed tree's
-# PREFIX in place of /usr (and the bridge's folder on java.library.path,
-# which Debian's JDK has by itself). Run on the demo product against the
+# the Linux javac and java lines from theirs, each run by the shell with
+# INIT_STRING and USER_NAME set, with the installed tree's PREFIX in place
+# of /usr (and the bridge's folder on java.library.path, which Debian's JDK
+# has by itself). Run on the demo product against the
 # stand-ins (LD_LIBRARY_PATH=STAND_IN_DIR); it must succeed with no
 # warning from the JVM.
 #   cmake -DREADME=... -DPREFIX=... -DJNI_DIR=... -DSTAND_IN_DIR=... -DJAVA_HOME=... -DWORK_DIR=...
@@ -36,23 +37,27 @@ endif()
 foreach(line javacLine javaLine)
   string(REPLACE "/usr/" "${PREFIX}/" ${line} "${${line}}")
 endforeach()
-string(REPLACE " App \"<init string>\" <user>" " -Djava.library.path=${PREFIX}/${JNI_DIR} App \"${INIT}\" ${USER}"
-  javaLine "${javaLine}")
-separate_arguments(javacCommand UNIX_COMMAND "${javacLine}")
-separate_arguments(javaCommand UNIX_COMMAND "${javaLine}")
-list(POP_FRONT javacCommand)
-list(POP_FRONT javaCommand)
+set(arguments " App \"$INIT_STRING\" \"$USER_NAME\"")
+string(FIND "${javaLine}" "${arguments}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "README: the java line does not end in '${arguments}':\n${javaLine}")
+endif()
+string(REPLACE "${arguments}" " -Djava.library.path=${PREFIX}/${JNI_DIR}${arguments}" javaLine "${javaLine}")
 
-execute_process(COMMAND ${JAVA_HOME}/bin/javac ${javacCommand} WORKING_DIRECTORY ${WORK_DIR}
+# Each line as a shell runs it, with the JDK's tools first on PATH and the
+# variables the README asks for set.
+set(shell ${CMAKE_COMMAND} -E env PATH=${JAVA_HOME}/bin:$ENV{PATH} INIT_STRING=${INIT} USER_NAME=${USER}
+  LD_LIBRARY_PATH=${STAND_IN_DIR} sh -c)
+execute_process(COMMAND ${shell} "${javacLine}" WORKING_DIRECTORY ${WORK_DIR}
   RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(failed)
-  message(FATAL_ERROR "javac ${javacCommand}:\n${output}${errors}")
+  message(FATAL_ERROR "${javacLine}:\n${output}${errors}")
 endif()
 file(WRITE ${WORK_DIR}/password "${PASSWORD}\n")
-execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${STAND_IN_DIR} ${JAVA_HOME}/bin/java ${javaCommand}
+execute_process(COMMAND ${shell} "${javaLine}"
   WORKING_DIRECTORY ${WORK_DIR} INPUT_FILE ${WORK_DIR}/password
   RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-message(STATUS "java ${javaCommand}:\n${output}${errors}")
+message(STATUS "${javaLine}:\n${output}${errors}")
 if(failed OR NOT output MATCHES "logged in, session valid: true\nreports/read: allow\nlogged out: true\n")
   message(FATAL_ERROR "the quick start did not run through")
 endif()

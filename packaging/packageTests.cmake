@@ -26,6 +26,17 @@ check_package(releaseArchiveHoldsTheBridge archives ${releasePackage} ${releaseA
 # Both unpack into one folder: the demo's launcher finds the bridge there.
 check_package(demoArchiveHoldsTheDemo archives ${demoPackage} ${releaseArchive} ${demoFiles})
 
+# The layout tables of docs/install.md name what these checks expect.
+if(WIN32)
+  set(layoutSection Windows)
+else()
+  set(layoutSection Linux)
+endif()
+add_test(NAME installLayoutTablesMatchThePackages
+  COMMAND ${CMAKE_COMMAND} -DDOC=${CMAKE_SOURCE_DIR}/docs/install.md -DSECTION=${layoutSection}
+          "-DFILES=${releaseFiles};${demoFiles}" -P ${CMAKE_CURRENT_SOURCE_DIR}/checkLayoutTables.cmake)
+set_tests_properties(installLayoutTablesMatchThePackages PROPERTIES LABELS package)
+
 if(WIN32)
   check_package(debugArchiveHoldsTheDebugFiles archives ${debugPackage} ${releaseArchive} ${debugFiles})
   return()
@@ -87,6 +98,24 @@ foreach(java jdkName IN ZIP_LISTS quickStartJdks quickStartNames)
     RESOURCE_LOCK installTree LABELS package)
 endforeach()
 
+# The changelog's newest entry is this release's.
+add_test(NAME changelogNamesThisVersion
+  COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${CMAKE_CURRENT_SOURCE_DIR}/linux/changelog -DPACKAGE=pelnarzorvaauth
+          -DVERSION=${debianVersion} -P ${CMAKE_CURRENT_SOURCE_DIR}/checkChangelog.cmake)
+set_tests_properties(changelogNamesThisVersion PROPERTIES LABELS package)
+
+# The manual pages of the installed commands render without a warning.
+find_program(PELNAR_GROFF groff)
+if(PELNAR_GROFF)
+  get_property(manualPages GLOBAL PROPERTY PELNAR_MANUAL_PAGES)
+  add_test(NAME manualPagesRender
+    COMMAND ${CMAKE_COMMAND} -DGROFF=${PELNAR_GROFF} "-DPAGES=${manualPages}"
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/checkManualPages.cmake)
+  set_tests_properties(manualPagesRender PROPERTIES LABELS package)
+else()
+  pelnar_missing_test_tool(groff groff-base)
+endif()
+
 # The Debian packages: their files under /usr, lintian, and (where the
 # machine may be changed, CI) installed, used and removed with apt-get.
 set(debianPackages
@@ -110,8 +139,11 @@ check_package(debianDemoPackageHoldsTheDemo debianPackages ${demoDebianPackage} 
 
 find_program(PELNAR_LINTIAN lintian)
 if(PELNAR_LINTIAN)
-  add_test(NAME debianPackagesPassLintian COMMAND ${PELNAR_LINTIAN} --fail-on error ${debianPackages}
-    ${debianDebugPackages})
+  # The one warning left on purpose: the jar keeps the project's name.
+  set(lintianWarnings "${debianJava}: bad-jar-name")
+  add_test(NAME debianPackagesPassLintian
+    COMMAND ${CMAKE_COMMAND} -DLINTIAN=${PELNAR_LINTIAN} "-DPACKAGES=${debianPackages};${debianDebugPackages}"
+            "-DEXPECTED=${lintianWarnings}" -P ${CMAKE_CURRENT_SOURCE_DIR}/checkLintian.cmake)
   set_tests_properties(debianPackagesPassLintian PROPERTIES FIXTURES_REQUIRED debianPackages LABELS package)
 else()
   pelnar_missing_test_tool(lintian lintian)

@@ -212,6 +212,30 @@ class DemoProductTest {
         assertEquals(DemoProductStatus.NOT_INITIALISED, auth.JNIChkToken(token));
     }
 
+    /**
+     * The bridge calls kemloAclInit only after kemloSessInit succeeded: a session init that fails leaves the
+     * access-control library on the last good file, still answering from it.
+     */
+    @Test
+    void failedReInitLeavesAccessControlOnTheLastFile() throws Exception {
+        PelnarZorvaAuth auth = initialised("15min");
+        assertEquals(DemoProductStatus.OK, auth.JNIAuthenticate("alice", ALICE_PASSWORD));
+        String token = auth.getZorvaToken();
+        Path malformed = Files.writeString(directory.resolve("malformed.txt"),
+                "kemlo-demo-product 1\nserver-version 9x\n", StandardCharsets.US_ASCII);
+
+        assertEquals(DemoProductStatus.PRODUCT_FILE_MALFORMED, auth.JNIZorvaInit("product=" + malformed));
+
+        assertEquals(DemoProductStatus.NOT_INITIALISED, auth.JNIGetVersion());
+        assertEquals(DemoProductStatus.NOT_INITIALISED, auth.JNIAuthenticate("alice", ALICE_PASSWORD));
+        assertEquals(DemoProductStatus.NOT_INITIALISED, auth.JNIChkToken(token));
+        assertEquals(DemoProductStatus.NOT_INITIALISED, auth.JNILogout(token));
+        assertEquals(DemoProductStatus.OK, auth.JNIGetAclList("alice"));
+        assertEquals("payroll, wiki", auth.getResource());
+        assertEquals(DemoProductStatus.OK, auth.JNIGetPermissionList("alice", "payroll", "read"));
+        assertEquals("allow all day", auth.getPermission());
+    }
+
     @Test
     void anyOtherInitStringGoesBackToTheScript() throws Exception {
         PelnarZorvaAuth auth = initialised("15min");

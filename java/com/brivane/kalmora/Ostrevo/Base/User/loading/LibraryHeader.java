@@ -36,9 +36,11 @@ final class LibraryHeader {
 
     private static String elfProblem(FileChannel file, String expectedSoname) throws IOException {
         ByteBuffer header = read(file, 0, 64);
-        if (header.limit() < 64 || header.getInt(0) != 0x464c457f) return "wrong format: not an ELF file";
+        if (header.limit() < 16 || header.getInt(0) != 0x464c457f) return "wrong format: not an ELF file";
         if (header.get(4) == 1) return "32-bit: an ELF 32-bit file (ELFCLASS32), and this JVM is 64-bit";
-        if (header.get(4) != 2 || header.get(5) != 1) return "wrong format: not a little-endian ELF 64-bit file";
+        if (header.limit() < 64 || header.get(4) != 2 || header.get(5) != 1) {
+            return "wrong format: not a little-endian ELF 64-bit file";
+        }
         int machine = Short.toUnsignedInt(header.getShort(18));
         if (machine != EM_X86_64) return "wrong machine: ELF machine " + machine + ", not x86-64 (62)";
         if (header.getShort(16) != 3) return "wrong format: not a shared library (ELF type " + header.getShort(16) + ")";

@@ -3,9 +3,11 @@
 # PREFIX in place of /usr (and the bridge's folder on java.library.path,
 # which Debian's JDK has by itself). Run on the demo product against the
 # stand-ins (LD_LIBRARY_PATH=STAND_IN_DIR); it must succeed with no
-# warning from the JVM.
+# warning from the JVM. With -DJAVA_BLOCK=<marker> the java line is the one
+# between that marker and its end, which names the bridge's folder itself
+# (as for a JDK that is not Debian's): nothing is added to it.
 #   cmake -DREADME=... -DPREFIX=... -DJNI_DIR=... -DSTAND_IN_DIR=... -DJAVA_HOME=... -DWORK_DIR=...
-#         -DINIT=... -DUSER=... -DPASSWORD=... -P checkQuickStart.cmake
+#         -DINIT=... -DUSER=... -DPASSWORD=... [-DJAVA_BLOCK=...] -P checkQuickStart.cmake
 file(READ ${README} readme)
 function(between begin end result)
   string(FIND "${readme}" "<!-- ${begin} -->" from)
@@ -28,6 +30,9 @@ file(WRITE ${WORK_DIR}/App.java "${source}")
 between("quick-start linux" "end of quick-start linux" commands)
 string(REGEX MATCH "\n    (javac [^\n]+)" line "${commands}")
 set(javacLine "${CMAKE_MATCH_1}")
+if(JAVA_BLOCK)
+  between("${JAVA_BLOCK}" "end of ${JAVA_BLOCK}" commands)
+endif()
 string(REGEX MATCH "\n    (java [^\n]+)" line "${commands}")
 set(javaLine "${CMAKE_MATCH_1}")
 if(javacLine STREQUAL "" OR javaLine STREQUAL "")
@@ -36,8 +41,12 @@ endif()
 foreach(line javacLine javaLine)
   string(REPLACE "/usr/" "${PREFIX}/" ${line} "${${line}}")
 endforeach()
-string(REPLACE " App \"<init string>\" <user>" " -Djava.library.path=${PREFIX}/${JNI_DIR} App \"${INIT}\" ${USER}"
-  javaLine "${javaLine}")
+if(JAVA_BLOCK)
+  set(bridgeFolder "")
+else()
+  set(bridgeFolder " -Djava.library.path=${PREFIX}/${JNI_DIR}")
+endif()
+string(REPLACE " App \"<init string>\" <user>" "${bridgeFolder} App \"${INIT}\" ${USER}" javaLine "${javaLine}")
 separate_arguments(javacCommand UNIX_COMMAND "${javacLine}")
 separate_arguments(javaCommand UNIX_COMMAND "${javaLine}")
 list(POP_FRONT javacCommand)

@@ -4,9 +4,11 @@
 # of /usr (and the bridge's folder on java.library.path, which Debian's JDK
 # has by itself). Run on the demo product against the
 # stand-ins (LD_LIBRARY_PATH=STAND_IN_DIR); it must succeed with no
-# warning from the JVM.
+# warning from the JVM. With -DJAVA_BLOCK=<marker> the java line is the one
+# between that marker and its end, which names the bridge's folder itself
+# (as for a JDK that is not Debian's): nothing is added to it.
 #   cmake -DREADME=... -DPREFIX=... -DJNI_DIR=... -DSTAND_IN_DIR=... -DJAVA_HOME=... -DWORK_DIR=...
-#         -DINIT=... -DUSER=... -DPASSWORD=... -P checkQuickStart.cmake
+#         -DINIT=... -DUSER=... -DPASSWORD=... [-DJAVA_BLOCK=...] -P checkQuickStart.cmake
 file(READ ${README} readme)
 function(between begin end result)
   string(FIND "${readme}" "<!-- ${begin} -->" from)
@@ -29,6 +31,9 @@ file(WRITE ${WORK_DIR}/App.java "${source}")
 between("quick-start linux" "end of quick-start linux" commands)
 string(REGEX MATCH "\n    (javac [^\n]+)" line "${commands}")
 set(javacLine "${CMAKE_MATCH_1}")
+if(JAVA_BLOCK)
+  between("${JAVA_BLOCK}" "end of ${JAVA_BLOCK}" commands)
+endif()
 string(REGEX MATCH "\n    (java [^\n]+)" line "${commands}")
 set(javaLine "${CMAKE_MATCH_1}")
 if(javacLine STREQUAL "" OR javaLine STREQUAL "")
@@ -40,9 +45,12 @@ endforeach()
 set(arguments " App \"$INIT_STRING\" \"$USER_NAME\"")
 string(FIND "${javaLine}" "${arguments}" at)
 if(at EQUAL -1)
-  message(FATAL_ERROR "README: the java line does not end in '${arguments}':\n${javaLine}")
+  message(FATAL_ERROR "README: the java line does not end in '${arguments}':
+${javaLine}")
 endif()
-string(REPLACE "${arguments}" " -Djava.library.path=${PREFIX}/${JNI_DIR}${arguments}" javaLine "${javaLine}")
+if(NOT JAVA_BLOCK)
+  string(REPLACE "${arguments}" " -Djava.library.path=${PREFIX}/${JNI_DIR}${arguments}" javaLine "${javaLine}")
+endif()
 
 # Each line as a shell runs it, with the JDK's tools first on PATH and the
 # variables the README asks for set.

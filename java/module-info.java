@@ -4,4 +4,5 @@
  */
 module com.brivane.kalmora.pelnarzorvaauth {
     exports com.brivane.kalmora.Ostrevo.Base.User;
+    exports com.brivane.kalmora.Ostrevo.Base.User.loading;
 }

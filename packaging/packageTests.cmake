@@ -97,6 +97,22 @@ foreach(java jdkName IN ZIP_LISTS quickStartJdks quickStartNames)
   set_tests_properties(readmeQuickStartRuns${jdkName} PROPERTIES FIXTURES_REQUIRED installedTree
     RESOURCE_LOCK installTree LABELS package)
 endforeach()
+# The newer JDK (not Debian's: it does not search the bridge's folder) with
+# the README's line for such JDKs, which names the folder itself.
+if(NewerJdk_FOUND)
+  file(REAL_PATH ${NewerJdk_JAVA} newerJava)
+  cmake_path(GET newerJava PARENT_PATH newerHome)
+  cmake_path(GET newerHome PARENT_PATH newerHome)
+  add_test(NAME readmeQuickStartForOtherJdksRunsJdk${NewerJdk_VERSION}
+    COMMAND ${CMAKE_COMMAND} -DREADME=${CMAKE_SOURCE_DIR}/README.md -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installCheck
+            -DJNI_DIR=${PELNAR_INSTALL_JNI_DIR} "-DJAVA_BLOCK=quick-start other JDK"
+            -DSTAND_IN_DIR=${CMAKE_CURRENT_BINARY_DIR}/installCheck/${PELNAR_INSTALL_STAND_IN_DIR}
+            -DJAVA_HOME=${newerHome} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/quickStartOtherJdk
+            "-DINIT=product=${CMAKE_SOURCE_DIR}/demo/demoProduct.txt" -DUSER=demo -DPASSWORD=${PELNAR_DEMO_PASSWORD}
+            -P ${CMAKE_SOURCE_DIR}/examples/checkQuickStart.cmake)
+  set_tests_properties(readmeQuickStartForOtherJdksRunsJdk${NewerJdk_VERSION} PROPERTIES FIXTURES_REQUIRED installedTree
+    RESOURCE_LOCK installTree LABELS package)
+endif()
 
 # The changelog's newest entry is this release's.
 add_test(NAME changelogNamesThisVersion

@@ -62,8 +62,22 @@ const char* bridgeDll() {
     return path != nullptr ? path : "pelnarZorvaAuth.dll";
 }
 
+// With PELNAR_PRODUCT_DIR, the product's DLLs from that folder first, by
+// their full paths, as the Java side loads them when pinned.
+void loadPinnedProduct() {
+    const char* folder = std::getenv("PELNAR_PRODUCT_DIR");
+    if (folder == nullptr) return;
+    for (const char* name : {"kemloSess90x64.dll", "kemloAcl90x64.dll"}) {
+        const std::string path = std::string(folder) + "\\" + name;
+        if (LoadLibraryA(path.c_str()) != nullptr) continue;
+        std::fprintf(stderr, "%s not loaded: error %lu\n", path.c_str(), GetLastError());
+        std::abort();
+    }
+}
+
 const Bridge& bridge() {
     static const Bridge loaded = [] {
+        loadPinnedProduct();
         HMODULE dll = LoadLibraryA(bridgeDll());
         if (dll == nullptr) {
             std::fprintf(stderr, "%s not loaded: error %lu\n", bridgeDll(), GetLastError());

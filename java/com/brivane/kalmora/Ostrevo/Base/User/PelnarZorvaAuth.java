@@ -1,5 +1,7 @@
 package com.brivane.kalmora.Ostrevo.Base.User;
 
+import com.brivane.kalmora.Ostrevo.Base.User.loading.ProductLibraries;
+
 /**
  * Java side of the bridge to the authentication product's session and ACL
  * client libraries. Each native method returns the status: 0 for success,
@@ -8,11 +10,14 @@ package com.brivane.kalmora.Ostrevo.Base.User;
  * Results arrive through the setters before the method returns; the getters
  * read what the last delivery left.
  *
+ * <p>The class loads the bridge as it is initialised; with the system property {@code pelnarZorvaAuth.productDir}
+ * set, the product's libraries from that folder first (see {@link ProductLibraries}).
+ *
  * <p>An instance is not synchronised: use one per thread, or guard it.
  */
 public class PelnarZorvaAuth {
     static {
-        System.loadLibrary("pelnarZorvaAuth");
+        ProductLibraries.loadBridgeAsConfigured();
     }
 
     /** Status of a call that failed in the bridge before reaching a library. */

@@ -232,6 +232,26 @@ TEST_F(ProductOnFile, TokensExpireOnTheProductsClock) {
     EXPECT_EQ(demo::TokenExpired, product_.check(token.c_str()));
 }
 
+// An unknown user and a wrong password get the one answer, the unknown one
+// after a key derivation of the default count, not of some user's own:
+// neither the status nor the time taken tells which names exist.
+TEST_F(ProductOnFile, UnknownUserAndWrongPasswordLookAlike) {
+    std::vector<std::uint32_t> derivations;
+    demo::Product product(demo::Clock::now, [&](const char* password, const demo::PasswordHash& hash) {
+        derivations.push_back(hash.iterations);
+        return demo::passwordMatches(password, hash);
+    });
+    ASSERT_EQ(demo::Ok, product.initSessions(path_));
+    std::string token;
+    EXPECT_EQ(demo::WrongUserOrPassword, product.login("alice", "pw-bob", token));
+    EXPECT_EQ(demo::WrongUserOrPassword, product.login("bob", "pw-alice", token));
+    EXPECT_TRUE(token.empty());
+    EXPECT_EQ((std::vector<std::uint32_t>{1, demo::defaultIterations}), derivations);
+    EXPECT_EQ(demo::defaultIterations, demo::unknownUserHash().iterations);
+    EXPECT_EQ(demo::saltBytes, demo::unknownUserHash().salt.size());
+    EXPECT_EQ(demo::derivedKeyBytes, demo::unknownUserHash().derivedKey.size());
+}
+
 TEST_F(ProductOnFile, ConcurrentCallsWhileTheAclIsLoadedAgain) {
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;

@@ -95,7 +95,11 @@ public:
         handler.sa_handler = restoreTerminalAndResignal;
         handler.sa_flags = SA_RESTART;  // the read of the password goes on once continued
         sigemptyset(&handler.sa_mask);
-        for (std::size_t i = 0; i < signalCount; ++i) sigaction(promptSignals[i], &handler, &previous_[i]);
+        for (std::size_t i = 0; i < signalCount; ++i) {
+            sigaction(promptSignals[i], nullptr, &previous_[i]);
+            // A signal ignored (nohup, a background job) stays ignored.
+            if (previous_[i].sa_handler != SIG_IGN) sigaction(promptSignals[i], &handler, nullptr);
+        }
         tcsetattr(STDIN_FILENO, TCSADRAIN, &quietTerminal);  // keeps what was typed ahead
     }
     ~EchoOff() {

@@ -1,7 +1,10 @@
-# Runs the login demo (COMMAND, a list) and checks that it exits with 0 and
-# prints each step of the session on the demo file, in order, with its
-# status and what it delivered.
-execute_process(COMMAND ${COMMAND} RESULT_VARIABLE exitCode OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+# Runs the login demo (COMMAND, a list; standard input from INPUT_FILE when
+# that is set) and checks that it exits with 0 and prints each step of the
+# session on the demo file, in order, with its status and what it delivered.
+if(DEFINED INPUT_FILE)
+  set(input INPUT_FILE ${INPUT_FILE})
+endif()
+execute_process(COMMAND ${COMMAND} ${input} RESULT_VARIABLE exitCode OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 message(STATUS "demo output:\n${output}${errors}")
 if(NOT exitCode EQUAL 0)
   message(FATAL_ERROR "the demo exited with ${exitCode}")

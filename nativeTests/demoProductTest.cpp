@@ -1,9 +1,15 @@
 // The stand-ins' demo product below the libraries: password hashing against
 // a published vector, the product file's finer rules, token expiry on a
-// clock of the test's own.
+// clock of the test's own, one answer for a wrong user or password.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -92,6 +98,87 @@ TEST(ProductFile, LifetimeUnits) {
             << bad;
         EXPECT_EQ(3u, problem.line) << bad;
     }
+}
+
+// Integers are decimal in canonical form over exactly their range.
+TEST(ProductFile, IntegersTakeExactlyTheirRange) {
+    struct Case {
+        const char* text;
+        bool accepted;
+        std::int32_t value;
+    };
+    const Case cases[] = {
+        {"0", true, 0},
+        {"7", true, 7},
+        {"-1", true, -1},
+        {"2147483647", true, INT32_MAX},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"99999999999", false, 0},
+        {"-0", false, 0},
+        {"-00", false, 0},
+        {"00", false, 0},
+        {"007", false, 0},
+        {"-07", false, 0},
+        {"+1", false, 0},
+        {"-", false, 0},
+        {"--1", false, 0},
+        {"1-", false, 0},
+        {"0x10", false, 0},
+    };
+    for (const Case& c : cases) {
+        demo::ProductFile file;
+        demo::ProductFileProblem problem;
+        const std::string text = std::string("kemlo-demo-product 1\nserver-version ") + c.text + "\ntoken-lifetime 1s\n";
+        EXPECT_EQ(c.accepted ? demo::Ok : demo::ProductFileMalformed, demo::parseProductFile(text, file, problem))
+            << c.text;
+        if (c.accepted) {
+            EXPECT_EQ(c.value, file.serverVersion) << c.text;
+        }
+    }
+    for (const char* lifetime : {"1000000000ms", "1000000001ms", "01s", "-1s", "+1s"}) {
+        demo::ProductFile file;
+        demo::ProductFileProblem problem;
+        const bool accepted = std::string(lifetime) == "1000000000ms";
+        EXPECT_EQ(accepted ? demo::Ok : demo::ProductFileMalformed,
+                  demo::parseProductFile(header + "token-lifetime " + lifetime + "\n", file, problem))
+            << lifetime;
+    }
+}
+
+// A FIFO, a device or a folder is refused before it is read: reading a FIFO
+// would wait for a writer. Should a read wait, writers come after a few
+// seconds, so that the test fails instead of hanging.
+TEST(ProductFile, OnlyARegularFileIsRead) {
+    const std::string fifo = ::testing::TempDir() + "demoProductTest.fifo";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600)) << std::strerror(errno);
+    std::atomic<bool> done{false};
+    std::atomic<bool> hadToWrite{false};
+    std::thread writers([&] {
+        for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!done) {
+            const int descriptor = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // never waits itself
+            if (descriptor >= 0) {
+                hadToWrite = true;
+                close(descriptor);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    demo::Product product;
+    EXPECT_EQ(demo::ProductFileUnreadable, product.initSessions(fifo));
+    for (const std::string& path : {fifo, std::string("/dev/null"), ::testing::TempDir()}) {
+        demo::ProductFile file;
+        demo::ProductFileProblem problem;
+        EXPECT_EQ(demo::ProductFileUnreadable, demo::readProductFile(path, file, problem)) << path;
+        EXPECT_EQ(path + ": not a regular file", demo::describeProductFileProblem(path, problem));
+    }
+    done = true;
+    writers.join();
+    EXPECT_FALSE(hadToWrite) << "a read waited for a writer";
+    std::remove(fifo.c_str());
 }
 
 TEST(ProductFile, ReportsTheFirstBadLine) {
@@ -230,6 +317,26 @@ TEST_F(ProductOnFile, TokensExpireOnTheProductsClock) {
     EXPECT_EQ(demo::Ok, product_.check(token.c_str()));
     advance(std::chrono::milliseconds(1));
     EXPECT_EQ(demo::TokenExpired, product_.check(token.c_str()));
+}
+
+// An unknown user and a wrong password get the one answer, the unknown one
+// after a key derivation of the default count, not of some user's own:
+// neither the status nor the time taken tells which names exist.
+TEST_F(ProductOnFile, UnknownUserAndWrongPasswordLookAlike) {
+    std::vector<std::uint32_t> derivations;
+    demo::Product product(demo::Clock::now, [&](const char* password, const demo::PasswordHash& hash) {
+        derivations.push_back(hash.iterations);
+        return demo::passwordMatches(password, hash);
+    });
+    ASSERT_EQ(demo::Ok, product.initSessions(path_));
+    std::string token;
+    EXPECT_EQ(demo::WrongUserOrPassword, product.login("alice", "pw-bob", token));
+    EXPECT_EQ(demo::WrongUserOrPassword, product.login("bob", "pw-alice", token));
+    EXPECT_TRUE(token.empty());
+    EXPECT_EQ((std::vector<std::uint32_t>{1, demo::defaultIterations}), derivations);
+    EXPECT_EQ(demo::defaultIterations, demo::unknownUserHash().iterations);
+    EXPECT_EQ(demo::saltBytes, demo::unknownUserHash().salt.size());
+    EXPECT_EQ(demo::derivedKeyBytes, demo::unknownUserHash().derivedKey.size());
 }
 
 TEST_F(ProductOnFile, ConcurrentCallsWhileTheAclIsLoadedAgain) {

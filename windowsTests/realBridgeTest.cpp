@@ -471,6 +471,18 @@ TEST(JNIGetPermissionList, EmptyThirdArgumentGivesBackTheEarlierOnesLastFirst) {
     call.expectEverythingGivenBack();
 }
 
+// Anything but a regular file as the product file is refused (11), a device
+// or a folder as on Linux.
+TEST(DemoProductOnWindows, OnlyARegularFileIsRead) {
+    for (const char* path : {"NUL", "C:\\windows"}) {
+        BridgeCall call;
+        FakeJvm& jvm = call.jvm;
+        EXPECT_EQ(call.dll.zorvaInit(jvm.env(), jvm.receiver(), jvm.string("init", std::string("product=") + path)), 11)
+            << path;
+        call.expectEverythingGivenBack();
+    }
+}
+
 // The stand-in DLLs run the demo product on Windows too: password hashes
 // through CNG's PBKDF2, tokens from its system RNG.
 TEST(DemoProductOnWindows, WholeSessionThroughTheDll) {

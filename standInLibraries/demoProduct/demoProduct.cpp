@@ -38,7 +38,8 @@ std::atomic<bool> scriptingAllowed{false};
 
 }  // namespace
 
-Product::Product(Now now) : now_(std::move(now)) {}
+Product::Product(Now now, PasswordCheck passwordCheck)
+    : now_(std::move(now)), passwordCheck_(std::move(passwordCheck)) {}
 
 Status Product::initSessions(const std::string& path) {
     return guarded([&] {
@@ -91,12 +92,10 @@ Status Product::login(const char* user, const char* password, std::string& token
         if (!file) return NotInitialised;
         const auto entry = file->users.find(user);
         if (entry == file->users.end()) {
-            // The same work as for a known user, so that timing does not
-            // tell which names exist.
-            if (!file->users.empty()) passwordMatches(password, file->users.begin()->second);
-            return UnknownUser;
+            passwordCheck_(password, unknownUserHash());
+            return WrongUserOrPassword;
         }
-        if (!passwordMatches(password, entry->second)) return WrongPassword;
+        if (!passwordCheck_(password, entry->second)) return WrongUserOrPassword;
         std::lock_guard<std::mutex> guard(lock_);
         if (sessions_ != file) return NotInitialised;  // initialised again meanwhile
         return tokens_.issue(user, now_(), file->tokenLifetime, token);
@@ -141,6 +140,12 @@ Status Product::permission(const char* user, const char* resource, const char* a
         text = found->second;
         return Ok;
     });
+}
+
+const PasswordHash& unknownUserHash() {
+    static const PasswordHash hash{defaultIterations, std::vector<unsigned char>(saltBytes, 0),
+                                   std::vector<unsigned char>(derivedKeyBytes, 0)};
+    return hash;
 }
 
 bool namesProductFile(const char* initParam) {

@@ -26,7 +26,10 @@ namespace standIn::demo {
 class STAND_IN_API Product {
 public:
     using Now = std::function<Clock::time_point()>;
-    explicit Product(Now now = Clock::now);
+    // Checks a password against a user's hash: passwordMatches, or a test's
+    // wrapper of it.
+    using PasswordCheck = std::function<bool(const char* password, const PasswordHash& hash)>;
+    explicit Product(Now now = Clock::now, PasswordCheck passwordCheck = passwordMatches);
 
     // Load the product file for one library; a failed load leaves that
     // library uninitialised. A new session init ends every session.
@@ -36,6 +39,9 @@ public:
     void clear();
 
     Status serverVersion(std::int32_t& version);
+    // An unknown user and a wrong password both get WrongUserOrPassword,
+    // after the same work: an unknown user's password is checked against
+    // unknownUserHash().
     Status login(const char* user, const char* password, std::string& token);
     Status check(const char* token);
     Status logout(const char* token);
@@ -49,11 +55,17 @@ private:
     std::shared_ptr<const ProductFile> accessControlFile();
 
     Now now_;
+    PasswordCheck passwordCheck_;
     std::mutex lock_;
     std::shared_ptr<const ProductFile> sessions_;
     std::shared_ptr<const ProductFile> accessControl_;
     SessionTokens tokens_;
 };
+
+// What an unknown user's password is checked against: the default iteration
+// count of new entries (not any user's own), a fixed salt, a key that no
+// password is expected to give; the login fails whatever the check says.
+const PasswordHash& unknownUserHash();
 
 // The process's mode. Loaded, both libraries are uninitialised: every call
 // fails with NotInitialised until an init succeeds. An init string

@@ -3,8 +3,10 @@
 //   kemloMakeUserEntry --check <product file>
 //   kemloMakeUserEntry --help
 // The password is read from the terminal without echo, twice (or, when
-// standard input is no terminal, from its first line); the entry printed is
+// standard input is no terminal, from its first line, a trailing CR
+// dropped; a NUL in it is refused); the entry printed is
 //   user <name> pbkdf2-sha256$<iterations>$<salt>$<key>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -33,7 +35,8 @@ const char helpText[] =
     "       kemloMakeUserEntry --help\n"
     "\n"
     "Makes a user entry for the demo product file from a password typed twice\n"
-    "without echo (or the first line of standard input, when that is no terminal):\n"
+    "without echo (or the first line of standard input, when that is no terminal,\n"
+    "a trailing CR dropped; a password holding a NUL byte is refused):\n"
     "  user <name> pbkdf2-sha256$<iterations>$<salt>$<key>\n"
     "The entry alone lets the user log in and no more: to see anything, the user\n"
     "also needs lines of the file like\n"
@@ -50,25 +53,67 @@ int usage(const std::string& reason) {
     return usageError;
 }
 
-// Terminal echo off for the holder's lifetime.
+// The terminal as it was before the prompt and as the prompt wants it, for
+// the signal handler as well.
+termios savedTerminal{};
+termios quietTerminal{};
+const int promptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP};
+
+// A signal at the prompt: the terminal as it was, then the signal's own
+// course (async-signal-safe calls only). SIGTSTP stops the program with
+// echo on; continued, it prompts without echo again.
+extern "C" void restoreTerminalAndResignal(int signalNumber) {
+    const int savedErrno = errno;
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+    if (signalNumber != SIGTSTP) {
+        const ssize_t written = write(STDERR_FILENO, "\n", 1);  // the shell's prompt on a line of its own
+        (void)written;
+    }
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    struct sigaction ours {};
+    sigaction(signalNumber, &byDefault, &ours);
+    raise(signalNumber);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, signalNumber);
+    sigprocmask(SIG_UNBLOCK, &blocked, nullptr);  // ends or stops the program here
+    sigaction(signalNumber, &ours, nullptr);      // continued after SIGTSTP
+    tcsetattr(STDIN_FILENO, TCSANOW, &quietTerminal);
+    errno = savedErrno;
+}
+
+// Terminal echo off for the holder's lifetime, and given back on a signal
+// that ends or stops the program meanwhile.
 class EchoOff {
 public:
-    EchoOff() : active_(isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &saved_) == 0) {
+    EchoOff() : active_(isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &savedTerminal) == 0) {
         if (!active_) return;
-        termios quiet = saved_;
-        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-        tcsetattr(STDIN_FILENO, TCSADRAIN, &quiet);  // keeps what was typed ahead
+        quietTerminal = savedTerminal;
+        quietTerminal.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        struct sigaction handler {};
+        handler.sa_handler = restoreTerminalAndResignal;
+        handler.sa_flags = SA_RESTART;  // the read of the password goes on once continued
+        sigemptyset(&handler.sa_mask);
+        for (std::size_t i = 0; i < signalCount; ++i) {
+            sigaction(promptSignals[i], nullptr, &previous_[i]);
+            // A signal ignored (nohup, a background job) stays ignored.
+            if (previous_[i].sa_handler != SIG_IGN) sigaction(promptSignals[i], &handler, nullptr);
+        }
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &quietTerminal);  // keeps what was typed ahead
     }
     ~EchoOff() {
         if (!active_) return;
-        tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTerminal);
+        for (std::size_t i = 0; i < signalCount; ++i) sigaction(promptSignals[i], &previous_[i], nullptr);
         std::cerr << '\n';
     }
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;
 
 private:
-    termios saved_{};
+    static constexpr std::size_t signalCount = sizeof promptSignals / sizeof promptSignals[0];
+    struct sigaction previous_[signalCount] {};
     bool active_;
 };
 
@@ -85,18 +130,30 @@ public:
     std::string text;
 };
 
+// One line of standard input as the password: a trailing CR dropped, as the
+// product file's lines drop it; false at the end of input.
+bool readPasswordLine(Secret& line) {
+    if (!std::getline(std::cin, line.text)) return false;
+    if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
+    return true;
+}
+
 bool readLine(const char* prompt, Secret& line) {
     std::cerr << prompt << std::flush;
     EchoOff echoOff;
-    return static_cast<bool>(std::getline(std::cin, line.text));
+    return readPasswordLine(line);
 }
 
-// The password: on a terminal typed twice, the same both times.
+// The password: on a terminal typed twice, the same both times. A NUL is
+// refused: the hash would cover only what comes before it.
 int readPassword(Secret& password) {
     const bool terminal = isatty(STDIN_FILENO) == 1;
-    if (!(terminal ? readLine("Password: ", password) : static_cast<bool>(std::getline(std::cin, password.text))) ||
-        password.text.empty()) {
+    if (!(terminal ? readLine("Password: ", password) : readPasswordLine(password)) || password.text.empty()) {
         std::cerr << program << ": no password given\n";
+        return 1;
+    }
+    if (password.text.find('\0') != std::string::npos) {
+        std::cerr << program << ": the password holds a NUL byte, which no login can give\n";
         return 1;
     }
     if (!terminal) return 0;

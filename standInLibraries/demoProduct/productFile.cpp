@@ -1,8 +1,15 @@
 #include "productFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 namespace standIn::demo {
@@ -38,19 +45,17 @@ bool splitWords(const std::string& line, std::size_t count, std::vector<std::str
     return true;
 }
 
+// A decimal integer in canonical form: 0, or an optional '-' and digits
+// without a leading zero (no '+', no -0), from minimum to maximum.
 bool parseInteger(const std::string& text, std::int64_t minimum, std::int64_t maximum, std::int64_t& value) {
-    if (text.empty() || text.size() > 10) return false;
-    std::size_t at = 0;
-    bool negative = false;
-    if (text[0] == '-') {
-        negative = true;
-        at = 1;
-        if (text.size() == 1) return false;
-    }
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::string digits = text.substr(negative ? 1 : 0);
+    if (digits.empty() || digits.size() > 10) return false;  // ten digits hold every 32-bit value
+    if (digits[0] == '0' && (digits.size() > 1 || negative)) return false;
     std::int64_t parsed = 0;
-    for (; at < text.size(); ++at) {
-        if (text[at] < '0' || text[at] > '9') return false;
-        parsed = parsed * 10 + (text[at] - '0');
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        parsed = parsed * 10 + (c - '0');
     }
     if (negative) parsed = -parsed;
     if (parsed < minimum || parsed > maximum) return false;
@@ -203,25 +208,70 @@ Status parseProductFile(const std::string& text, ProductFile& file, ProductFileP
     return Ok;
 }
 
+namespace {
+
+// The file as a descriptor, closed when it goes.
+class OpenFile {
+public:
+    explicit OpenFile(const std::string& path) : descriptor_(::open(path.c_str(), O_RDONLY | openFlags)) {}
+    ~OpenFile() {
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int descriptor() const { return descriptor_; }
+
+private:
+#ifdef _WIN32
+    static constexpr int openFlags = O_BINARY;
+#else
+    // Without O_NONBLOCK, opening a FIFO waits for a writer.
+    static constexpr int openFlags = O_NONBLOCK | O_CLOEXEC;
+#endif
+    int descriptor_;
+};
+
+std::string reason() { return errno != 0 ? std::strerror(errno) : "unknown reason"; }
+
+}  // namespace
+
+// Anything but a regular file (a FIFO, a device, a folder) is refused once
+// opened and before it is read: reading a FIFO could wait forever.
 Status readProductFile(const std::string& path, ProductFile& file, ProductFileProblem& problem) {
     errno = 0;
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        problem = ProductFileProblem{0, std::string("cannot be opened: ") + (errno != 0 ? std::strerror(errno) : "unknown reason")};
+    const OpenFile opened(path);
+    if (opened.descriptor() < 0) {
+        problem = ProductFileProblem{0, "cannot be opened: " + reason()};
         return ProductFileUnreadable;
     }
+    struct stat status {};
+    if (::fstat(opened.descriptor(), &status) != 0) {
+        problem = ProductFileProblem{0, "cannot be read: " + reason()};
+        return ProductFileUnreadable;
+    }
+    if ((status.st_mode & S_IFMT) != S_IFREG) {
+        problem = ProductFileProblem{0, "not a regular file"};
+        return ProductFileUnreadable;
+    }
+#ifndef _WIN32
+    const int flags = ::fcntl(opened.descriptor(), F_GETFL);
+    if (flags != -1) ::fcntl(opened.descriptor(), F_SETFL, flags & ~O_NONBLOCK);
+#endif
     std::string text;
     char chunk[4096];
-    while (stream.read(chunk, sizeof chunk) || stream.gcount() > 0) {
-        text.append(chunk, static_cast<std::size_t>(stream.gcount()));
+    for (;;) {
+        const auto count = ::read(opened.descriptor(), chunk, sizeof chunk);
+        if (count == 0) break;
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            problem = ProductFileProblem{0, "cannot be read: " + reason()};
+            return ProductFileUnreadable;
+        }
+        text.append(chunk, static_cast<std::size_t>(count));
         if (text.size() > maximumFileBytes) {
             problem = ProductFileProblem{0, "larger than 1 MiB"};
             return ProductFileUnreadable;
         }
-    }
-    if (stream.bad()) {
-        problem = ProductFileProblem{0, std::string("cannot be read: ") + (errno != 0 ? std::strerror(errno) : "unknown reason")};
-        return ProductFileUnreadable;
     }
     return parseProductFile(text, file, problem);
 }

@@ -1,9 +1,10 @@
 // The demo product's file: a line-based text, printable ASCII, one entry per
 // line, words separated by spaces or tabs. Blank lines and lines starting
-// with '#' are ignored; a trailing CR is dropped.
+// with '#' are ignored; a trailing CR is dropped. An integer is 0, or an
+// optional '-' and digits without a leading zero.
 //
 //   kemlo-demo-product 1                         first entry: format and version
-//   server-version <integer>                     once
+//   server-version <integer>                     once; 32-bit
 //   token-lifetime <n>ms | <n>s | <n>min         once; n from 1
 //   user <name> <password hash>                  see passwordHash.h
 //   resources <name> <list text>                 the rest of the line
@@ -47,8 +48,8 @@ struct ProductFileProblem {
 // a required entry missing.
 Status parseProductFile(const std::string& text, ProductFile& file, ProductFileProblem& problem);
 
-// Ok, ProductFileUnreadable (missing, unreadable, over 1 MiB), or as
-// parseProductFile.
+// Ok, ProductFileUnreadable (missing, unreadable, not a regular file, over
+// 1 MiB), or as parseProductFile.
 Status readProductFile(const std::string& path, ProductFile& file, ProductFileProblem& problem);
 
 // One line: "<path>: line <n>: <what>", or "<path>: <what>".

@@ -15,8 +15,8 @@ enum Status : std::int32_t {
     ProductFileMalformed = 12,
     InitStringRefused = 13,   // not product=<path>, and no test asked for the scripted mode
     InternalFailure = 19,     // out of memory, no randomness
-    UnknownUser = 20,
-    WrongPassword = 21,
+    WrongUserOrPassword = 21, // no user of that name, or not its password: one answer, so that
+                              // it does not tell which names exist (20 is not used)
     UnknownToken = 22,        // never issued, or logged out
     TokenExpired = 23,
     UnknownName = 30,         // no resource list for this name

@@ -15,8 +15,8 @@ public final class DemoProductStatus {
     public static final int PRODUCT_FILE_MALFORMED = 12;
     public static final int INIT_STRING_REFUSED = 13;
     public static final int INTERNAL_FAILURE = 19;
-    public static final int UNKNOWN_USER = 20;
-    public static final int WRONG_PASSWORD = 21;
+    /** No user of that name, or not its password: one answer, which does not tell which names exist. */
+    public static final int WRONG_USER_OR_PASSWORD = 21;
     public static final int UNKNOWN_TOKEN = 22;
     public static final int TOKEN_EXPIRED = 23;
     public static final int UNKNOWN_NAME = 30;
@@ -32,8 +32,7 @@ public final class DemoProductStatus {
             case PRODUCT_FILE_MALFORMED -> "product file malformed";
             case INIT_STRING_REFUSED -> "init string refused: the stand-ins take only product=<path>";
             case INTERNAL_FAILURE -> "product failure (memory, randomness)";
-            case UNKNOWN_USER -> "unknown user";
-            case WRONG_PASSWORD -> "wrong password";
+            case WRONG_USER_OR_PASSWORD -> "wrong user or password";
             case UNKNOWN_TOKEN -> "unknown or logged-out token";
             case TOKEN_EXPIRED -> "token expired";
             case UNKNOWN_NAME -> "no resource list for this name";

@@ -1,7 +1,10 @@
 package com.brivane.kalmora.example;
 
 import com.brivane.kalmora.Ostrevo.Base.User.PelnarZorvaAuth;
+import java.io.BufferedReader;
 import java.io.Console;
+import java.io.IOException;
+import java.io.InputStreamReader;
 import java.io.PrintStream;
 import java.util.HashMap;
 import java.util.List;
@@ -13,33 +16,40 @@ import java.util.Map;
  * method and its arguments, the status and its meaning, what was delivered.
  *
  * <pre>
- * LoginDemo --init product=&lt;file&gt; [--user demo] [--resource reports] [--action read] [--password &lt;pw&gt;]
+ * LoginDemo --init product=&lt;file&gt; [--user demo] [--resource reports] [--action read]
  * </pre>
  *
- * The password comes from --password, else from the environment variable PELNAR_DEMO_PASSWORD, else from the
- * console without echo.
+ * The password comes from the environment variable PELNAR_DEMO_PASSWORD, else from the console without echo, else
+ * from the first line of standard input. Never from the command line, which every user of the machine can read.
  */
 public final class LoginDemo {
     static final String PASSWORD_VARIABLE = "PELNAR_DEMO_PASSWORD";
-    private static final List<String> OPTIONS = List.of("--init", "--user", "--password", "--resource", "--action");
+    private static final List<String> OPTIONS = List.of("--init", "--user", "--resource", "--action");
     private static final PrintStream out = System.out;
     private static final String ROW = "%-50s %-32s %s";
 
     private LoginDemo() {}
 
-    public static void main(String[] args) {
+    public static void main(String[] args) throws IOException {
+        if (List.of(args).contains("--password")) {
+            System.err.println("--password is not taken: the command line shows in the process list. Give the"
+                    + " password on the console or the first line of standard input, or in " + PASSWORD_VARIABLE);
+            System.exit(2);
+        }
         Map<String, String> options = parse(args);
         if (options == null || !options.containsKey("--init")) {
-            System.err.println("usage: LoginDemo --init <init string> [--user <name>] [--password <password>]"
-                    + " [--resource <resource>] [--action <action>]");
+            System.err.println("usage: LoginDemo --init <init string> [--user <name>] [--resource <resource>]"
+                    + " [--action <action>]   (the password from " + PASSWORD_VARIABLE + ", the console or"
+                    + " standard input)");
             System.exit(2);
         }
         String user = options.getOrDefault("--user", "demo");
         String resource = options.getOrDefault("--resource", "reports");
         String action = options.getOrDefault("--action", "read");
-        char[] password = password(options, user);
+        char[] password = password(user);
         if (password == null) {
-            System.err.println("no password: give --password, set " + PASSWORD_VARIABLE + " or run on a console");
+            System.err.println("no password: set " + PASSWORD_VARIABLE + ", run on a console or give it on standard"
+                    + " input");
             System.exit(2);
         }
         System.exit(run(options.get("--init"), user, new String(password), resource, action) ? 0 : 1);
@@ -81,12 +91,13 @@ public final class LoginDemo {
         out.println(String.format(ROW, call, outcome, delivered).stripTrailing());
     }
 
-    private static char[] password(Map<String, String> options, String user) {
-        if (options.containsKey("--password")) return options.get("--password").toCharArray();
+    private static char[] password(String user) throws IOException {
         String fromEnvironment = System.getenv(PASSWORD_VARIABLE);
         if (fromEnvironment != null) return fromEnvironment.toCharArray();
         Console console = System.console();
-        return console == null ? null : console.readPassword("Password for %s: ", user);
+        if (console != null) return console.readPassword("Password for %s: ", user);
+        String line = new BufferedReader(new InputStreamReader(System.in)).readLine();
+        return line == null ? null : line.toCharArray();
     }
 
     private static Map<String, String> parse(String[] args) {

@@ -84,18 +84,19 @@ class DemoProductTest {
         assertEquals(DemoProductStatus.OK, auth.JNIChkToken(second));
     }
 
+    // A wrong password and an unknown user get the one answer.
     @ParameterizedTest(name = "{0} / {1}")
     @CsvSource({
-        "alice, b0b-s3cret, WRONG_PASSWORD",
-        "alice, 'correct horse ', WRONG_PASSWORD",
-        "alice, correct hors, WRONG_PASSWORD",
-        "bob, correct horse, WRONG_PASSWORD",
-        "Alice, correct horse, UNKNOWN_USER",
-        "nobody, correct horse, UNKNOWN_USER",
+        "alice, b0b-s3cret",
+        "alice, 'correct horse '",
+        "alice, correct hors",
+        "bob, correct horse",
+        "Alice, correct horse",
+        "nobody, correct horse",
     })
-    void refusedLoginDeliversNoToken(String user, String password, String status) throws Exception {
+    void refusedLoginDeliversNoToken(String user, String password) throws Exception {
         PelnarZorvaAuth auth = initialised("15min");
-        assertEquals(DemoProductStatus.class.getField(status).getInt(null), auth.JNIAuthenticate(user, password));
+        assertEquals(DemoProductStatus.WRONG_USER_OR_PASSWORD, auth.JNIAuthenticate(user, password));
         assertNull(auth.getZorvaToken());
     }
 

@@ -103,7 +103,7 @@ class DiagnoseTest {
         if (Runtime.version().feature() >= 24) options.add("--illegal-native-access=deny");  // the one flag suffices
         Run run = diagnose(options, BRIDGE_DIR.toString(), STAND_IN_DIR.toString(), Map.of(),
                 "--init", "product=" + DEMO_FILE);
-        run.exits(0);
+        run.exits(Diagnose.LOADS_WITH_FINDINGS);  // the stand-ins are not the product
         run.has("Would load:        " + BRIDGE_DIR.resolve("libpelnarZorvaAuth.so"));
         run.has("Format:            ELF 64-bit x86-64\n");
         run.has("\nLD_LIBRARY_PATH:   " + STAND_IN_DIR + "\n");
@@ -117,7 +117,10 @@ class DiagnoseTest {
         run.has("Loaded:            yes\n");
         run.has("JNIZorvaInit:      status 0\n");
         run.has("JNIGetVersion:     status 0, server version 900\n");
-        run.has("No problems found.");
+        for (String name : new String[] {"libkemloSess90x64.so", "libkemloAcl90x64.so"}) {
+            run.has("\n  - " + name + " at " + STAND_IN_DIR.resolve(name) + " is the demo's stand-in, not the product");
+        }
+        run.has("No problems found besides the findings above.");
     }
 
     /** The C library's own word on its version ("glibc 2.36"); its newest symbol version carries that number. */
@@ -210,8 +213,11 @@ class DiagnoseTest {
         run.has("  libkemloAcl90x64.so: " + INCOMPLETE_ACL_DIR.resolve("libkemloAcl90x64.so") + " (LD_LIBRARY_PATH)\n");
         run.has("lacking what libpelnarZorvaAuth.so takes from the libraries it needs: kemloAclFree\n");
         run.has("undefined symbol: kemloAclFree");
-        run.has("  - no library that libpelnarZorvaAuth.so needs defines kemloAclFree. Fix: a library found is not the"
-                + " product's client library of the version this bridge is built for");
+        run.has("  - no library that libpelnarZorvaAuth.so needs defines kemloAclFree: none of libkemloSess90x64.so ("
+                + STAND_IN_DIR.resolve("libkemloSess90x64.so") + "), libkemloAcl90x64.so ("
+                + INCOMPLETE_ACL_DIR.resolve("libkemloAcl90x64.so") + "), libc.so.6 (");
+        run.has("; by its name kemloAclFree belongs to libkemloAcl90x64.so (" + INCOMPLETE_ACL_DIR.resolve("libkemloAcl90x64.so")
+                + "). Fix: a library found is not the product's client library of the version this bridge is built for");
         run.has("Fix:               a client library found lacks a function the bridge needs");
     }
 
@@ -231,7 +237,7 @@ class DiagnoseTest {
     void thirtyTwoBitClientLibraryIsPassedOverAsTheLoaderDoes() throws Exception {
         Files.write(directory.resolve("libkemloAcl90x64.so"), TestImages.elf32Header());
         Run run = diagnose(BRIDGE_DIR.toString(), directory + ":" + STAND_IN_DIR);
-        run.exits(0);
+        run.exits(Diagnose.LOADS_WITH_FINDINGS);
         run.has("  libkemloAcl90x64.so: passed over " + directory.resolve("libkemloAcl90x64.so") + " (ELF 32-bit i386)\n");
         run.has("  libkemloAcl90x64.so: " + STAND_IN_DIR.resolve("libkemloAcl90x64.so") + " (LD_LIBRARY_PATH)\n");
     }
@@ -302,7 +308,7 @@ class DiagnoseTest {
         Process process = builder.start();
         String output = read(process.getInputStream());
         Run warned = new Run(process.waitFor(), output, "");
-        warned.exits(0);
+        warned.exits(Diagnose.LOADS_WITH_FINDINGS);  // the stand-ins
         warned.has("Native access:     not enabled (" + ENABLED + ")\n");
         warned.has("WARNING: A restricted method in java.lang.System has been called\n");
         warned.has("  - native access is not enabled: JDK " + Runtime.version().feature());

@@ -414,9 +414,9 @@ public final class Diagnose {
                 continue;
             }
             if (product && isStandIn(library)) {
-                findings.add(name + " at " + result.found() + " is the demo's stand-in, not the product: it answers"
-                        + " from the demo product file. Fix: install the product's own " + name + " and take the stand-ins'"
-                        + " folder out of the search");
+                problems.add(name + " at " + result.found() + " is the demo's stand-in, not the product: it answers"
+                        + " from the demo product file. Fix: install the product's own " + name + " and take the"
+                        + " stand-ins' folder out of the search");
             }
             offered.addAll(library.exports);
             lacking(file, name, file.imports.getOrDefault(name, Set.of()), library.exports, indent, List.of());

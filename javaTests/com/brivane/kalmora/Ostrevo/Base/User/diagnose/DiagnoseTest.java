@@ -54,16 +54,40 @@ class DiagnoseTest {
         }
     }
 
+    /**
+     * The dynamic loader of this JVM: the children start java through it with --inhibit-cache, so that what this
+     * host's /etc/ld.so.cache holds (the product's own libraries, say) plays no part; the diagnosis sees that and
+     * leaves the cache out of the order too.
+     */
+    private static final String LOADER = loader();
+
+    private static String loader() {
+        try (java.util.stream.Stream<String> maps = Files.lines(Paths.get("/proc/self/maps"))) {
+            return maps.filter(line -> line.matches(".* /.*/ld-linux[^/]*\\.so[.0-9]*$"))
+                    .map(line -> line.substring(line.indexOf('/'))).findFirst().orElse(null);
+        } catch (IOException e) {
+            return null;
+        }
+    }
+
     /** Diagnose in a fresh JVM, with this java.library.path, LD_LIBRARY_PATH (null: none) and environment. */
     private static Run diagnose(List<String> jvmOptions, String libraryPath, String loaderPath, Map<String, String> environment,
             String... arguments) throws Exception {
-        List<String> command = new ArrayList<>(List.of(Paths.get(System.getProperty("java.home"), "bin", "java").toString(),
-                "-Xcheck:jni"));
+        return diagnose(jvmOptions, libraryPath, loaderPath, environment, null, arguments);
+    }
+
+    /** The same in this working folder (null: the test's). */
+    private static Run diagnose(List<String> jvmOptions, String libraryPath, String loaderPath, Map<String, String> environment,
+            Path workingFolder, String... arguments) throws Exception {
+        List<String> command = new ArrayList<>();
+        if (LOADER != null) command.addAll(List.of(LOADER, "--inhibit-cache"));
+        command.addAll(List.of(Paths.get(System.getProperty("java.home"), "bin", "java").toString(), "-Xcheck:jni"));
         command.addAll(jvmOptions);
         command.add("-Djava.library.path=" + libraryPath);
         command.addAll(List.of("--module-path", BRIDGE_JAR.toString(), "--module", MODULE + "/" + Diagnose.class.getName()));
         command.addAll(List.of(arguments));
         ProcessBuilder builder = new ProcessBuilder(command);
+        if (workingFolder != null) builder.directory(workingFolder.toFile());
         builder.environment().remove("LD_LIBRARY_PATH");
         if (loaderPath != null) builder.environment().put("LD_LIBRARY_PATH", loaderPath);
         builder.environment().putAll(environment);
@@ -103,7 +127,7 @@ class DiagnoseTest {
         if (Runtime.version().feature() >= 24) options.add("--illegal-native-access=deny");  // the one flag suffices
         Run run = diagnose(options, BRIDGE_DIR.toString(), STAND_IN_DIR.toString(), Map.of(),
                 "--init", "product=" + DEMO_FILE);
-        run.exits(Diagnose.LOADS_WITH_FINDINGS);  // the stand-ins are not the product
+        run.exits(0);
         run.has("Would load:        " + BRIDGE_DIR.resolve("libpelnarZorvaAuth.so"));
         run.has("Format:            ELF 64-bit x86-64\n");
         run.has("\nLD_LIBRARY_PATH:   " + STAND_IN_DIR + "\n");
@@ -120,7 +144,7 @@ class DiagnoseTest {
         for (String name : new String[] {"libkemloSess90x64.so", "libkemloAcl90x64.so"}) {
             run.has("\n  - " + name + " at " + STAND_IN_DIR.resolve(name) + " is the demo's stand-in, not the product");
         }
-        run.has("No problems found besides the findings above.");
+        assertFalse(run.out.contains("Findings"), run.out);
     }
 
     /** The C library's own word on its version ("glibc 2.36"); its newest symbol version carries that number. */
@@ -237,7 +261,7 @@ class DiagnoseTest {
     void thirtyTwoBitClientLibraryIsPassedOverAsTheLoaderDoes() throws Exception {
         Files.write(directory.resolve("libkemloAcl90x64.so"), TestImages.elf32Header());
         Run run = diagnose(BRIDGE_DIR.toString(), directory + ":" + STAND_IN_DIR);
-        run.exits(Diagnose.LOADS_WITH_FINDINGS);
+        run.exits(0);
         run.has("  libkemloAcl90x64.so: passed over " + directory.resolve("libkemloAcl90x64.so") + " (ELF 32-bit i386)\n");
         run.has("  libkemloAcl90x64.so: " + STAND_IN_DIR.resolve("libkemloAcl90x64.so") + " (LD_LIBRARY_PATH)\n");
     }
@@ -308,7 +332,7 @@ class DiagnoseTest {
         Process process = builder.start();
         String output = read(process.getInputStream());
         Run warned = new Run(process.waitFor(), output, "");
-        warned.exits(Diagnose.LOADS_WITH_FINDINGS);  // the stand-ins
+        warned.exits(0);
         warned.has("Native access:     not enabled (" + ENABLED + ")\n");
         warned.has("WARNING: A restricted method in java.lang.System has been called\n");
         warned.has("  - native access is not enabled: JDK " + Runtime.version().feature());

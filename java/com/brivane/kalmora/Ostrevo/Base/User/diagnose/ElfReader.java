@@ -31,7 +31,7 @@ final class ElfReader {
     private static final int VER_FLG_BASE = 1;
     /** Caps far above any real library's: sections, dynamic entries, needed libraries, versions, symbols. */
     private static final int MAXIMUM_SECTIONS = 1 << 16;
-    private static final int MAXIMUM_DYNAMIC = 1 << 16;
+    private static final int MAXIMUM_DYNAMIC = 1 << 17;
     private static final int MAXIMUM_NEEDED = 1024;
     private static final int MAXIMUM_VERSIONS = 1 << 14;
     private static final int MAXIMUM_SYMBOLS = 1 << 21;

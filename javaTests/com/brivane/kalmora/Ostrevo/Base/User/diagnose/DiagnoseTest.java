@@ -21,6 +21,7 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
+import org.junit.jupiter.params.provider.MethodSource;
 import org.junit.jupiter.params.provider.ValueSource;
 
 /**
@@ -354,5 +355,103 @@ class DiagnoseTest {
         run.exits(2);
         assertTrue(run.err.contains("usage: Diagnose"), run.err);
         assertTrue(run.err.contains(argument), run.err);
+    }
+
+    /** A crafted file's case: what it is, the file(s) it plants, how the diagnosis is run, what it must say. */
+    private record Crafted(String what, CraftedSetup setup, int exit, String line) {
+        @Override
+        public String toString() {
+            return what;
+        }
+    }
+
+    /** Plants the crafted file(s) in the folder, returning the diagnosis' java.library.path, LD_LIBRARY_PATH, arguments. */
+    private interface CraftedSetup {
+        String[] plant(Path folder) throws Exception;
+    }
+
+    private static byte[] withoutNuls(byte[] head, int size) {
+        byte[] file = new byte[size];
+        java.util.Arrays.fill(file, (byte) 'A');
+        System.arraycopy(head, 0, file, 0, head.length);
+        return file;
+    }
+
+    static List<Crafted> craftedFiles() {
+        byte[] arm = new byte[24];
+        System.arraycopy(new byte[] {0x7f, 'E', 'L', 'F', 2, 1, 1}, 0, arm, 0, 7);
+        arm[16] = 3;   // a shared object
+        arm[18] = 40;  // for ARM: the loader skips it
+        arm[20] = 1;   // version 1
+        String longName = "x".repeat(1 << 20);
+        return List.of(
+            new Crafted("a 2 MB file for another machine without NULs, under a client library's name", folder -> {
+                Files.write(folder.resolve("libkemloAcl90x64.so"), withoutNuls(arm, 2 << 20));
+                return new String[] {BRIDGE_DIR.toString(), folder + ":" + STAND_IN_DIR};
+            }, 0, "  libkemloAcl90x64.so: passed over {}/libkemloAcl90x64.so (malformed: a ELF 64-bit ARM file whose"
+                    + " headers do not hold ("),
+            new Crafted("65,536 needed entries pointing at one 1 MB string", folder -> {
+                TestImages.Elf elf = new TestImages.Elf();
+                int strings = elf.section(3, TestImages.Elf.strings(longName), 0, 0);
+                long[] dynamic = new long[2 * 65536];
+                for (int i = 0; i < 65536; i++) {
+                    dynamic[2 * i] = 1;
+                    dynamic[2 * i + 1] = 1;
+                }
+                elf.section(6, TestImages.Elf.dynamic(dynamic), strings, 16);
+                Files.write(folder.resolve("libneedy.so"), elf.bytes());
+                return new String[] {BRIDGE_DIR.toString(), null, "--file", folder.resolve("libneedy.so").toString()};
+            }, 1, "Format:            cannot be read: malformed: a ELF 64-bit x86-64 file whose headers do not hold (a name"
+                    + " at offset 65 longer than 4096 bytes)"),
+            new Crafted("a PE import table listing one function 100,000 times", folder -> {
+                Files.write(folder.resolve("imports.dll"), TestImages.peImportingOneFunction(100_000));
+                return new String[] {BRIDGE_DIR.toString(), null, "--file", folder.resolve("imports.dll").toString()};
+            }, 1, "Format:            cannot be read: malformed: a PE 64-bit x86-64 file whose headers do not hold (65537"
+                    + " functions imported from a.dll (at most 65536))"),
+            new Crafted("a symbol table of 100,000 symbols naming 4,000-byte names", folder -> {
+                TestImages.Elf elf = new TestImages.Elf();
+                int strings = elf.section(3, TestImages.Elf.strings("s".repeat(4000)), 0, 0);
+                java.nio.ByteBuffer symbols = java.nio.ByteBuffer.allocate(24 * 100_000).order(java.nio.ByteOrder.LITTLE_ENDIAN);
+                for (int i = 1; i < 100_000; i++) {
+                    symbols.putInt(24 * i, 1 + i % 16).put(24 * i + 4, (byte) 0x12).putShort(24 * i + 6, (short) 1);
+                }
+                elf.section(11, symbols.array(), strings, 24);
+                Files.write(folder.resolve("libsymbols.so"), elf.bytes());
+                return new String[] {BRIDGE_DIR.toString(), null, "--file", folder.resolve("libsymbols.so").toString()};
+            }, 1, "whose headers do not hold (names over 16 MiB in all)"),
+            new Crafted("a copy of the bridge with e_phnum 0xffff", folder -> {
+                byte[] bridge = Files.readAllBytes(BRIDGE_DIR.resolve("libpelnarZorvaAuth.so"));
+                bridge[0x38] = (byte) 0xff;
+                bridge[0x39] = (byte) 0xff;
+                Files.write(folder.resolve("libpelnarZorvaAuth.so"), bridge);
+                return new String[] {folder.toString(), STAND_IN_DIR.toString()};
+            }, 1, "Format:            cannot be read: malformed: a ELF 64-bit x86-64 file whose headers do not hold"
+                    + " (e_phnum 0xffff, which the loader does not handle)\n"),
+            new Crafted("a needed name holding ESC[2K and a carriage return", folder -> {
+                Files.write(folder.resolve("libescape.so"), TestImages.elf64Needing("lib\u001b[2K\rgone.so"));
+                return new String[] {BRIDGE_DIR.toString(), null, "--file", folder.resolve("libescape.so").toString()};
+            }, 1, "  lib\\x1b[2K\\x0dgone.so: MISSING, needed by libescape.so\n"),
+            new Crafted("a missing needed library named by its full path", folder -> {
+                Files.write(folder.resolve("libbypath.so"), TestImages.elf64Needing(folder + "/gone/libgone.so"));
+                return new String[] {BRIDGE_DIR.toString(), null, "--file", folder.resolve("libbypath.so").toString()};
+            }, 1, "  {}/gone/libgone.so: MISSING, needed by libbypath.so (named by its path: no such file {}/gone/libgone.so)"));
+    }
+
+    /**
+     * A crafted file, planted where the diagnosis reads it, in a small heap: a clear line and the documented exit
+     * status, no control character on the terminal, and a malformed file never loaded (the JVM would crash).
+     */
+    @ParameterizedTest
+    @MethodSource("craftedFiles")
+    @org.junit.jupiter.api.Timeout(120)  // catches a hang; each case takes a second or two
+    void craftedFileIsReportedQuickly(Crafted crafted) throws Exception {
+        String[] setup = crafted.setup.plant(directory);
+        List<String> arguments = java.util.Arrays.asList(setup).subList(2, setup.length);
+        Run run = diagnose(List.of(ENABLED, "-Xmx64m"), setup[0], setup[1], Map.of(), arguments.toArray(new String[0]));
+        run.exits(crafted.exit);
+        run.has(crafted.line.replace("{}", directory.toString()));
+        assertFalse(run.out.matches("(?s).*[\\x00-\\x09\\x0b-\\x1f\\x7f].*"), "a control character in:\n" + run.out);
+        assertFalse(run.out.contains("could not finish"), run.out);
+        if (crafted.exit == 1 && run.out.contains("malformed")) run.has("Loaded:            no, not loaded: ");
     }
 }

@@ -254,8 +254,8 @@ public final class Diagnose {
                         + " before " + (found == null ? "the rest of the order (which does not find it)" : found) + ": a " + name
                         + " planted in the working folder loads instead of " + role + ". Fix: " + workingFolderFix(folder));
             } else if (working) {
-                findings.add(role + " " + name + " is taken from " + folder.meaning() + " through "
-                        + folder.place() + ": the working folder chooses what loads. Fix: " + workingFolderFix(folder));
+                findings.add(name + " is taken from the " + folder.place() + " entry " + folder.meaning()
+                        + ": whatever the working folder holds loads as " + role + ". Fix: " + workingFolderFix(folder));
             }
             if (folder != taken) audit.searchedFolder(folder.path(), name);
         }

@@ -454,4 +454,167 @@ class DiagnoseTest {
         assertFalse(run.out.contains("could not finish"), run.out);
         if (crafted.exit == 1 && run.out.contains("malformed")) run.has("Loaded:            no, not loaded: ");
     }
+
+    /** A deployment as the loader meets it: folders, LD_LIBRARY_PATH, the working folder, maybe a pinned folder. */
+    private record Layout(String what, LayoutSetup setup, int exit, String... lines) {
+        @Override
+        public String toString() {
+            return what;
+        }
+    }
+
+    /** The layout's folders, made under root: the product's (a copy of the stand-ins), the working folder. */
+    private record Folders(Path root, Path product, Path work) {
+        Path folder(String name) throws IOException {
+            Path folder = Files.createDirectories(root.resolve(name));
+            Files.setPosixFilePermissions(folder, java.nio.file.attribute.PosixFilePermissions.fromString("rwxr-xr-x"));
+            return folder;
+        }
+
+        /** A stand-in client library copied into the folder, as a planted or shadowing copy. */
+        Path plant(Path folder, String name) throws IOException {
+            Path file = Files.copy(STAND_IN_DIR.resolve(name), folder.resolve(name));
+            Files.setPosixFilePermissions(file, java.nio.file.attribute.PosixFilePermissions.fromString("rwxr-xr-x"));
+            return file;
+        }
+    }
+
+    /** Sets the layout up; returns LD_LIBRARY_PATH, then JVM options. */
+    private interface LayoutSetup {
+        List<String> make(Folders folders) throws Exception;
+    }
+
+    static List<Layout> layouts() {
+        String sess = "libkemloSess90x64.so";
+        String acl = "libkemloAcl90x64.so";
+        return List.of(
+            new Layout("an empty LD_LIBRARY_PATH entry, a library planted in the working folder", f -> {
+                f.plant(f.work, sess);
+                return List.of(":" + f.product);
+            }, 4, "\n  entry \"\" (empty: the working folder {work})\n",
+                "\n  " + sess + ": {work}/" + sess + " (LD_LIBRARY_PATH)\n",
+                "\n  - " + sess + " is taken from the LD_LIBRARY_PATH entry \"\" (empty: the working folder {work}): whatever"
+                        + " the working folder holds loads as the product's " + sess + ". Fix: remove the empty entry",
+                "\n  - LD_LIBRARY_PATH entry \"\" (empty: the working folder {work}) is searched for " + acl
+                        + " before {product}/" + acl + ": a " + acl + " planted in the working folder loads instead"),
+            new Layout("a relative LD_LIBRARY_PATH entry", f -> {
+                f.plant(f.folder("work/lib"), acl);
+                return List.of("lib:" + f.product);
+            }, 4, "\n  entry lib (relative: {work}/lib)\n", "\n  " + acl + ": {work}/lib/" + acl + " (LD_LIBRARY_PATH)\n",
+                "\n  - " + acl + " is taken from the LD_LIBRARY_PATH entry lib (relative: {work}/lib): whatever the working"
+                        + " folder holds loads as the product's " + acl + ". Fix: name the folder by its absolute path"),
+            new Layout("a world-writable folder before the product's", f -> {
+                Path open = f.folder("open");
+                Files.setPosixFilePermissions(open, java.nio.file.attribute.PosixFilePermissions.fromString("rwxrwxrwx"));
+                return List.of(open + ":" + f.product);
+            }, 4, "\n  " + sess + ": {product}/" + sess + " (LD_LIBRARY_PATH)\n",
+                "\n  - searched folder {root}/open (for " + sess + ", before the copy that loads) is writable by everyone"
+                        + " (mode 0777): a library planted there loads instead. Fix: chown root {root}/open and chmod go-w"),
+            new Layout("a product library shadowed by a second copy", f -> {
+                f.plant(f.folder("first"), acl);
+                return List.of(f.root.resolve("first") + ":" + f.product);
+            }, 4, "\n  " + acl + ": {root}/first/" + acl + " (LD_LIBRARY_PATH)\n    shadows {product}/" + acl
+                        + " (LD_LIBRARY_PATH)\n",
+                "\n  - " + acl + " is found in 2 places: {root}/first/" + acl + " (LD_LIBRARY_PATH) loads, before {product}/"
+                        + acl + " (LD_LIBRARY_PATH)."),
+            new Layout("a product library others can write", f -> {
+                Files.setPosixFilePermissions(f.product.resolve(acl),
+                        java.nio.file.attribute.PosixFilePermissions.fromString("rwxrwxrw-"));
+                return List.of(f.product.toString());
+            }, 4, "\n  - " + acl + " {product}/" + acl + " is writable by everyone (mode 0776): they can replace what loads."),
+            new Layout("a product library owned by another user", f -> {
+                Files.setAttribute(f.product.resolve(sess), "unix:uid", 65534);
+                return List.of(f.product.toString());
+            }, 4, "\n  - " + sess + " {product}/" + sess + " is owned by uid 65534, not root"),
+            new Layout("pinned, with a copy planted in the working folder", f -> {
+                f.plant(f.work, sess);
+                return List.of(":" + f.product, "-Dpelnar" + "ZorvaAuth.productDir=" + f.product);
+            }, 0, "\nProduct libraries: pinned to {product} (" + Diagnose.PRODUCT_DIR_PROPERTY + ")",
+                "\n  " + sess + ": {product}/" + sess + " (pinned)\n", "\nLoading:           System.load(\"{product}/" + sess
+                        + "\") (pinned)\n"),
+            new Layout("a pinned folder that lacks a library", f -> {
+                Files.delete(f.product.resolve(acl));
+                return List.of(f.product.toString(), "-D" + Diagnose.PRODUCT_DIR_PROPERTY + "=" + f.product);
+            }, 1, "\n  " + acl + ": {product}/" + acl + " -- is not there\n",
+                "\n  - the pinned {product}/" + acl + " is not there. Nothing is loaded in its place."),
+            new Layout("a pinned folder holding a 32-bit library", f -> {
+                Files.write(f.product.resolve(acl), TestImages.elf32Header());
+                return List.of(f.product.toString(), "-D" + Diagnose.PRODUCT_DIR_PROPERTY + "=" + f.product);
+            }, 1, "\n  " + acl + ": {product}/" + acl + " -- is ELF 32-bit i386, this JVM is 64-bit x86-64\n"),
+            new Layout("a clean layout", f -> List.of(f.product.toString()), 0,
+                "\n  " + sess + ": {product}/" + sess + " (LD_LIBRARY_PATH)\n"));
+    }
+
+    /**
+     * The diagnosis against the loader itself: in each layout it names the file the loader then loads for each
+     * product library (the loader's own LD_DEBUG=libs "calling init" lines), and it raises the findings with the
+     * documented exit status. Files the tests make are root's when they run as root; as another user every one of
+     * them would be a finding, so the audit cases need root.
+     */
+    @ParameterizedTest
+    @MethodSource("layouts")
+    void diagnosisNamesWhatTheLoaderLoadsAndAuditsIt(Layout layout) throws Exception {
+        assumeTrue((Integer) Files.getAttribute(directory, "unix:uid") == 0,
+                "the audit trusts root alone: run as root to make a layout with no finding in it");
+        Path root = directory.toRealPath();
+        Folders folders = new Folders(root, null, null);
+        folders = new Folders(root, folders.folder("product"), folders.folder("work"));
+        for (String name : STAND_INS) folders.plant(folders.product, name);
+        List<String> made = layout.setup.make(folders);
+        List<String> options = new ArrayList<>(List.of(ENABLED));
+        options.addAll(made.subList(1, made.size()));
+        Run run = diagnose(options, BRIDGE_DIR.toString(), made.get(0), Map.of("LD_DEBUG", "libs"), folders.work);
+        for (String line : layout.lines) {
+            run.has(line.replace("{work}", folders.work.toString()).replace("{product}", folders.product.toString())
+                    .replace("{root}", root.toString()));
+        }
+        run.exits(layout.exit);
+        assertEquals(layout.exit == Diagnose.LOADS_WITH_FINDINGS, run.out.contains("\nFindings"), run.out);
+        for (String name : new String[] {"libkemloSess90x64.so", "libkemloAcl90x64.so"}) {
+            java.util.regex.Matcher named = java.util.regex.Pattern.compile("\n  " + name + ": (/[^ \n]*)").matcher(run.out);
+            java.util.regex.Matcher loaded = java.util.regex.Pattern.compile("calling init: ([^\n]*" + name + ")\n").matcher(run.err);
+            if (layout.exit == Diagnose.DOES_NOT_LOAD) {
+                assertFalse(loaded.find(), "loaded though the diagnosis says it does not:\n" + run.err);
+                continue;
+            }
+            assertTrue(named.find() && loaded.find(), run.out + run.err);
+            assertEquals(Paths.get(named.group(1)), folders.work.resolve(loaded.group(1)).normalize(), run.out);
+            assertFalse(loaded.find(), "loaded twice:\n" + run.err);
+        }
+    }
+
+    /**
+     * The Windows order with explicit folders: the folder of java.exe, the system folders, the working folder, then
+     * PATH's entries, an empty one being the working folder and a relative one relative to it. A DLL planted in
+     * the working folder wins over PATH's, and the copy it shadows is named.
+     */
+    @Test
+    void windowsOrderPutsTheWorkingFolderBeforePath() throws Exception {
+        Path javaBin = Files.createDirectories(directory.resolve("jdk/bin"));
+        Path system32 = Files.createDirectories(directory.resolve("windows/System32"));
+        Path work = Files.createDirectories(directory.resolve("work"));
+        Path product = Files.createDirectories(directory.resolve("product"));
+        Path relative = Files.createDirectories(work.resolve("rel"));
+        byte[] dll = new TestImages.Pe(TestImages.X86_64).exports("kemloSessInit").bytes();
+        Files.write(product.resolve("kemloSess90x64.dll"), dll);
+        Files.write(relative.resolve("kemloAcl90x64.dll"), dll);
+        LibrarySearch.Windows search = new LibrarySearch.Windows(javaBin, List.of(system32), work,
+                ";rel;" + product, Map.of(), 64, "x86-64");
+        assertEquals(List.of("\"\" (empty: the working folder " + work + ")", "rel (relative: " + relative + ")",
+                product.toString()), search.variableFolders().stream().map(LibrarySearch.Folder::meaning).toList());
+
+        LibrarySearch.Result fromPath = search.find("kemloSess90x64.dll", null);
+        assertEquals(product.resolve("kemloSess90x64.dll"), fromPath.found());
+        assertEquals(List.of(javaBin, system32, work, work, relative),
+                fromPath.searchedBefore().stream().map(LibrarySearch.Folder::path).toList());
+        assertEquals(relative.resolve("kemloAcl90x64.dll"), search.find("kemloAcl90x64.dll", null).found());
+
+        Files.write(work.resolve("KEMLOSESS90X64.DLL"), dll);
+        LibrarySearch.Windows again = new LibrarySearch.Windows(javaBin, List.of(system32), work, product.toString(),
+                Map.of(), 64, "x86-64");
+        LibrarySearch.Result planted = again.find("kemloSess90x64.dll", null);
+        assertEquals(work.resolve("KEMLOSESS90X64.DLL"), planted.found());
+        assertEquals("working folder", planted.place());
+        assertEquals(product.resolve("kemloSess90x64.dll"), planted.copies().get(1).file());
+    }
 }

@@ -71,6 +71,14 @@ class DiagnoseTest {
         }
     }
 
+    /** This JDK's java, started through the loader told to ignore its cache. */
+    private static List<String> java() {
+        List<String> command = new ArrayList<>();
+        if (LOADER != null) command.addAll(List.of(LOADER, "--inhibit-cache"));
+        command.add(Paths.get(System.getProperty("java.home"), "bin", "java").toString());
+        return command;
+    }
+
     /** Diagnose in a fresh JVM, with this java.library.path, LD_LIBRARY_PATH (null: none) and environment. */
     private static Run diagnose(List<String> jvmOptions, String libraryPath, String loaderPath, Map<String, String> environment,
             String... arguments) throws Exception {
@@ -80,9 +88,8 @@ class DiagnoseTest {
     /** The same in this working folder (null: the test's). */
     private static Run diagnose(List<String> jvmOptions, String libraryPath, String loaderPath, Map<String, String> environment,
             Path workingFolder, String... arguments) throws Exception {
-        List<String> command = new ArrayList<>();
-        if (LOADER != null) command.addAll(List.of(LOADER, "--inhibit-cache"));
-        command.addAll(List.of(Paths.get(System.getProperty("java.home"), "bin", "java").toString(), "-Xcheck:jni"));
+        List<String> command = java();
+        command.add("-Xcheck:jni");
         command.addAll(jvmOptions);
         command.add("-Djava.library.path=" + libraryPath);
         command.addAll(List.of("--module-path", BRIDGE_JAR.toString(), "--module", MODULE + "/" + Diagnose.class.getName()));
@@ -325,8 +332,9 @@ class DiagnoseTest {
     @Test
     void withoutNativeAccessNewerJdksWarnAndDenyModeRefuses() throws Exception {
         assumeTrue(Runtime.version().feature() >= 24, "JDK 24 and newer restrict JNI");
-        List<String> command = new ArrayList<>(List.of(Paths.get(System.getProperty("java.home"), "bin", "java").toString(),
-                "-Djava.library.path=" + BRIDGE_DIR, "--module-path", BRIDGE_JAR.toString(), "--module",
+        List<String> command = java();
+        int options = command.size();
+        command.addAll(List.of("-Djava.library.path=" + BRIDGE_DIR, "--module-path", BRIDGE_JAR.toString(), "--module",
                 MODULE + "/" + Diagnose.class.getName()));
         ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true);
         builder.environment().put("LD_LIBRARY_PATH", STAND_IN_DIR.toString());
@@ -338,7 +346,7 @@ class DiagnoseTest {
         warned.has("WARNING: A restricted method in java.lang.System has been called\n");
         warned.has("  - native access is not enabled: JDK " + Runtime.version().feature());
 
-        command.add(1, "--illegal-native-access=deny");
+        command.add(options, "--illegal-native-access=deny");
         process = builder.command(command).start();
         output = read(process.getInputStream());
         Run denied = new Run(process.waitFor(), output, "");

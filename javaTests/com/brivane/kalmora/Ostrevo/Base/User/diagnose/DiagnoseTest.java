@@ -204,6 +204,8 @@ class DiagnoseTest {
         run.has("Loaded:            yes\n");
         run.has("JNIZorvaInit:      status " + status + "\n");
         run.has("JNIGetVersion:     status 10\n");
+        run.has("\n  - the library loads, but JNIZorvaInit returns " + status + ". Fix: ");
+        assertFalse(run.out.contains("No problems found"), run.out);
         assertTrue(("\n" + run.err).contains("\nkemloDemoProduct: " + file + problem + "\n"), run.err);
     }
 

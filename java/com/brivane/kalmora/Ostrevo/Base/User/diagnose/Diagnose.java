@@ -88,8 +88,7 @@ public final class Diagnose {
         int status;
         try {
             status = diagnose.run(args);
-        } catch (RuntimeException | OutOfMemoryError | StackOverflowError | InternalError e) {
-            // InternalError: a mapped file cut short while it was read
+        } catch (RuntimeException | Error e) {  // out of memory, stack overflow, a mapped file cut short meanwhile
             diagnose.line("");
             diagnose.line("The diagnosis could not finish" + (diagnose.examining == null ? ""
                     : " while reading " + diagnose.examining) + ": " + e);

@@ -75,10 +75,10 @@ abstract class LibrarySearch {
     /** The folders of the search variable (LD_LIBRARY_PATH or PATH), as the loader takes them. */
     abstract List<Folder> variableFolders();
 
-    /** The entries of a path list, empty ones included, each with the folder it means. */
+    /** The entries of a path list, empty ones included (":/opt" has two), each with the folder it means. */
     static List<Folder> folders(String value, String separator, Path workingFolder, String place) {
         List<Folder> folders = new ArrayList<>();
-        if (value == null) return folders;
+        if (value == null || value.isEmpty()) return folders;  // set but empty: no entry at all, as the loader takes it
         for (String written : value.split(separator, -1)) {
             folders.add(new Folder(written, written.isEmpty() ? workingFolder : workingFolder.resolve(written), place));
         }

@@ -10,68 +10,126 @@ import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.HashSet;
+import java.util.LinkedHashMap;
 import java.util.LinkedHashSet;
 import java.util.List;
+import java.util.Map;
 import java.util.Set;
 import java.util.stream.Stream;
 
 /**
- * Tells an operator why the bridge does or does not load in this JVM: which file java.library.path finds, whether
- * it fits this JVM, where the loader finds each client library it needs, whether they hold every function it
- * takes from them, the glibc it needs; then loads it and shows the loader's own message with the fix.
+ * Tells an operator why the bridge does or does not load in this JVM, and who else could make it load something
+ * else: which file would load, whether it fits this JVM, where the loader finds each client library it needs (or
+ * the folder they are pinned to), whether they hold every function it takes from them, the glibc it needs; an
+ * audit of every file that would load and every folder searched before it; then it loads it and shows the loader's
+ * own message with the fix. A file whose headers do not hold is reported as malformed and never loaded.
  *
  * <pre>
  *   java -cp pelnarZorvaAuth.jar com.brivane.kalmora.Ostrevo.Base.User.diagnose.Diagnose [--init &lt;string&gt;]
+ *        [--product-dir &lt;folder&gt;]
  *   java -cp pelnarZorvaAuth.jar com.brivane.kalmora.Ostrevo.Base.User.diagnose.Diagnose --file &lt;library&gt;
  * </pre>
  *
- * Exit status: 0 when the library loads (and, with --init, JNIZorvaInit returns 0), 1 when it does not load, 2 for
- * a wrong command line, 3 when it loads but JNIZorvaInit or JNIGetVersion fails.
+ * Exit status, the first that applies: 2 for a wrong command line; 1 when the library does not load (or is not
+ * loaded, being malformed, or the diagnosis cannot finish); 3 when it loads but JNIZorvaInit or JNIGetVersion
+ * fails; 4 when it loads with findings; 0 when it loads cleanly.
  */
 public final class Diagnose {
     static final String LIBRARY = "pelnarZorvaAuth";
+    /** The product's client libraries, by the names System.mapLibraryName maps. */
+    static final List<String> PRODUCT_LIBRARIES = List.of("kemloSess90x64", "kemloAcl90x64");
+    static final String PRODUCT_DIR_PROPERTY = "pelnarZorvaAuth.productDir";
+    static final String BRIDGE_DIR_PROPERTY = "pelnarZorvaAuth.bridgeDir";
     static final int LOADS = 0;
     static final int DOES_NOT_LOAD = 1;
     static final int USAGE = 2;
     static final int INIT_FAILS = 3;
-    private static final String USAGE_TEXT = "usage: Diagnose [--init <init string>] | --file <library file>\n"
-            + "  Reports why the pelnarZorvaAuth library loads or not in this JVM, then loads it.\n"
-            + "  --init <string>  also call JNIZorvaInit(<string>) and JNIGetVersion() and print their statuses\n"
-            + "  --file <path>    examine and load this file instead of the one java.library.path finds";
+    static final int LOADS_WITH_FINDINGS = 4;
+    private static final String USAGE_TEXT = "usage: Diagnose [--init <init string>] [--product-dir <folder>]"
+            + " | --file <library file>\n"
+            + "  Reports why the pelnarZorvaAuth library loads or not in this JVM, audits who else could change what"
+            + " loads, then loads it.\n"
+            + "  --init <string>        also call JNIZorvaInit(<string>) and JNIGetVersion() and print their statuses\n"
+            + "  --file <path>          examine and load this file instead of the one java.library.path finds\n"
+            + "  --product-dir <folder> the product's libraries are pinned to this folder, as with\n"
+            + "                         -D" + PRODUCT_DIR_PROPERTY + "=<folder> (the option wins)\n"
+            + "  --help                 print this text\n"
+            + "  -D" + BRIDGE_DIR_PROPERTY + "=<folder> examines <folder>'s bridge file, loaded by its full path\n"
+            + "Exit status, the first that applies: 2 wrong command line; 1 does not load (or is malformed and not"
+            + " loaded, or the diagnosis could not finish); 3 loads, but JNIZorvaInit or JNIGetVersion fails;"
+            + " 4 loads, with findings; 0 loads, no findings.";
 
     private final PrintStream out;
     private final List<String> problems = new ArrayList<>();
+    private final List<String> findings = new ArrayList<>();
+    private final LayoutAudit audit = new LayoutAudit(findings);
     private final Set<Path> followed = new HashSet<>();
     private final Set<String> missingLibraries = new LinkedHashSet<>();
     private final boolean windows = System.getProperty("os.name").startsWith("Windows");
     private final int jvmBits = Integer.parseInt(System.getProperty("sun.arch.data.model", "64"));
     private final String jvmMachine = NativeLibraryFile.machineOfArch(System.getProperty("os.arch"));
+    private final Path workingFolder = Paths.get(System.getProperty("user.dir")).toAbsolutePath();
     private NativeLibraryFile.Format bridgeFormat;
     private String newestGlibcNeeded;
     private Path newestGlibcNeededBy;
+    /** Why the bridge must not be loaded (a malformed file would be, or a pinned library is unfit), or null. */
+    private String notToLoad;
+    /** The product's libraries loaded beforehand by full path, by the name the bridge needs them by. */
+    private final Map<String, Path> pinned = new LinkedHashMap<>();
+    /** What the diagnosis is looking at, for the report when it cannot finish. */
+    private Path examining;
 
     private Diagnose(PrintStream out) {
         this.out = out;
     }
 
     public static void main(String[] args) {
-        System.exit(new Diagnose(System.out).run(args));
+        Diagnose diagnose = new Diagnose(System.out);
+        int status;
+        try {
+            status = diagnose.run(args);
+        } catch (RuntimeException | Error e) {  // out of memory, stack overflow, a mapped file cut short meanwhile
+            diagnose.line("");
+            diagnose.line("The diagnosis could not finish" + (diagnose.examining == null ? ""
+                    : " while reading " + diagnose.examining) + ": " + e);
+            status = DOES_NOT_LOAD;
+        }
+        System.out.flush();
+        System.exit(status);
+    }
+
+    /** Prints one line of the report, its control characters escaped: names come from files anyone may plant. */
+    private void line(String text) {
+        out.println(printable(text));
+    }
+
+    /** Control characters (C0, DEL, C1) as \xNN, so that no name can move the cursor or rewrite a line. */
+    static String printable(String text) {
+        StringBuilder shown = new StringBuilder(text.length());
+        for (int i = 0; i < text.length(); i++) {
+            char c = text.charAt(i);
+            if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) shown.append(String.format("\\x%02x", (int) c));
+            else shown.append(c);
+        }
+        return shown.toString();
     }
 
     private int run(String[] args) {
         String init = null;
         Path file = null;
+        String productDir = System.getProperty(PRODUCT_DIR_PROPERTY);
+        List<String> takingValues = List.of("--init", "--file", "--product-dir");
         for (int i = 0; i < args.length; i++) {
-            if ((args[i].equals("--init") || args[i].equals("--file")) && i + 1 < args.length) {
+            if (takingValues.contains(args[i]) && i + 1 < args.length) {
                 if (args[i].equals("--init")) init = args[++i];
-                else file = Paths.get(args[++i]);
+                else if (args[i].equals("--file")) file = Paths.get(args[++i]);
+                else productDir = args[++i];
             } else if (args[i].equals("--help") || args[i].equals("-h")) {
                 out.println(USAGE_TEXT);
                 return LOADS;
             } else {
-                boolean takesValue = args[i].equals("--init") || args[i].equals("--file");
-                System.err.println("Diagnose: " + (takesValue ? "a value is missing after " : "unknown argument ")
-                        + args[i]);
+                System.err.println(printable("Diagnose: " + (takingValues.contains(args[i])
+                        ? "a value is missing after " : "unknown argument ") + args[i]));
                 System.err.println(USAGE_TEXT);
                 return USAGE;
             }
@@ -82,34 +140,42 @@ public final class Diagnose {
         }
 
         describeJvm();
-        Path bridge = file != null ? file.toAbsolutePath() : findOnLibraryPath();
+        Path bridge = file != null ? workingFolder.resolve(file) : findBridge();
+        boolean byPath = file != null || System.getProperty(BRIDGE_DIR_PROPERTY) != null;
+        describePin(productDir);
         if (bridge != null) examine(bridge);
-        boolean loaded = load(file != null ? bridge : null);
+        boolean loaded = load(byPath ? bridge : null);
         int status = loaded ? LOADS : DOES_NOT_LOAD;
         if (loaded && init != null) status = callInit(init);
-        out.println();
+        if (status == LOADS && !findings.isEmpty()) status = LOADS_WITH_FINDINGS;
+        line("");
+        if (!findings.isEmpty()) {
+            line("Findings (who else could choose what loads):");
+            for (String finding : findings) line("  - " + finding);
+        }
         if (problems.isEmpty()) {
-            out.println(loaded ? "No problems found." : "No problem found before loading: see the loader's message.");
+            line(!loaded ? "No problem found before loading: see the loader's message."
+                    : findings.isEmpty() ? "No problems found." : "No problems found besides the findings above.");
         } else {
-            out.println("Problems found:");
-            for (String problem : problems) out.println("  - " + problem);
+            line("Problems found:");
+            for (String problem : problems) line("  - " + problem);
         }
         return status;
     }
 
     private void describeJvm() {
-        out.println("pelnarZorvaAuth diagnosis");
-        out.println("System:            " + System.getProperty("os.name") + " " + System.getProperty("os.version")
+        line("pelnarZorvaAuth diagnosis");
+        line("System:            " + System.getProperty("os.name") + " " + System.getProperty("os.version")
                 + ", " + System.getProperty("os.arch"));
-        out.println("JVM:               " + System.getProperty("java.vm.name") + " "
+        line("JVM:               " + System.getProperty("java.vm.name") + " "
                 + System.getProperty("java.runtime.version") + ", " + jvmBits + "-bit " + jvmMachine + ", "
                 + System.getProperty("java.home"));
         Module module = Diagnose.class.getModule();
         String flag = "--enable-native-access=" + (module.isNamed() ? module.getName() : "ALL-UNNAMED");
-        out.println("Module:            " + (module.isNamed() ? module.getName() : "none (on the class path)"));
+        line("Module:            " + (module.isNamed() ? module.getName() : "none (on the class path)"));
         Boolean nativeAccess = nativeAccessEnabled(module);
         if (nativeAccess != null) {
-            out.println("Native access:     " + (nativeAccess ? "enabled" : "not enabled") + " (" + flag + ")");
+            line("Native access:     " + (nativeAccess ? "enabled" : "not enabled") + " (" + flag + ")");
             if (!nativeAccess && Runtime.version().feature() >= 24) {
                 problems.add("native access is not enabled: JDK " + Runtime.version().feature()
                         + " warns \"A restricted method in java.lang.System has been called\" when the library loads,"
@@ -129,100 +195,271 @@ public final class Diagnose {
         }
     }
 
-    /** The file System.loadLibrary takes: the first of the JDK's own folders, then java.library.path. */
-    private Path findOnLibraryPath() {
+    /**
+     * The file that loads: with pelnarZorvaAuth.bridgeDir, that folder's, by full path; else the one
+     * System.loadLibrary takes, the first of the JDK's own folders, then java.library.path (an empty or relative
+     * entry taken from the working folder, as the JDK takes it).
+     */
+    private Path findBridge() {
         String name = System.mapLibraryName(LIBRARY);
-        String libraryPath = System.getProperty("java.library.path", "");
-        out.println("java.library.path: " + libraryPath);
-        out.println("Library file name: " + name);
-        List<String> folders = new ArrayList<>(LibrarySearch.pathList(System.getProperty("sun.boot.library.path"),
-                File.pathSeparator));
-        folders.addAll(LibrarySearch.pathList(libraryPath, File.pathSeparator));
-        for (String folder : folders) {
-            Path candidate = Paths.get(folder, name);
-            if (Files.isRegularFile(candidate)) {
-                out.println("Would load:        " + candidate.toAbsolutePath());
-                return candidate.toAbsolutePath();
+        String bridgeDir = System.getProperty(BRIDGE_DIR_PROPERTY);
+        if (bridgeDir != null) {
+            Path candidate = workingFolder.resolve(bridgeDir).resolve(name);
+            line("Bridge folder:     " + bridgeDir + " (" + BRIDGE_DIR_PROPERTY + ")");
+            line("Would load:        " + candidate);
+            if (!Paths.get(bridgeDir).isAbsolute()) {
+                findings.add(BRIDGE_DIR_PROPERTY + "=" + bridgeDir + " is relative: the working folder chooses the"
+                        + " bridge. Fix: name its folder by its absolute path");
             }
+            audit.library(candidate, "the bridge");
+            return candidate;
         }
-        out.println("Would load:        nothing: no " + name + " in any folder of java.library.path");
+        String libraryPath = System.getProperty("java.library.path", "");
+        line("java.library.path: " + libraryPath);
+        line("Library file name: " + name);
+        List<LibrarySearch.Folder> folders = new ArrayList<>(LibrarySearch.folders(
+                System.getProperty("sun.boot.library.path"), File.pathSeparator, workingFolder, "the JDK's folder"));
+        folders.addAll(LibrarySearch.folders(libraryPath, File.pathSeparator, workingFolder, "java.library.path"));
+        List<LibrarySearch.Folder> before = new ArrayList<>();
+        for (LibrarySearch.Folder folder : folders) {
+            Path candidate = folder.path().resolve(name);
+            if (Files.isRegularFile(candidate)) {
+                line("Would load:        " + candidate + (folder.fromWorkingFolder()
+                        ? " (" + folder.place() + " entry " + folder.meaning() + ")" : ""));
+                auditSearch(name, before, folder, candidate, "the bridge");
+                audit.library(candidate, "the bridge");
+                return candidate;
+            }
+            before.add(folder);
+        }
+        line("Would load:        nothing: no " + name + " in any folder of java.library.path");
         problems.add("no " + name + " in java.library.path. Fix: give the folder that holds it, as in -Djava.library.path="
                 + (windows ? "\"C:\\Program Files\\pelnarZorvaAuth\"" : "/usr/lib/x86_64-linux-gnu/jni"));
         return null;
     }
 
+    /**
+     * The folders searched before the one a password-handling library (the bridge, a product library) is taken
+     * from: none may let another plant a file, and none may be the working folder.
+     */
+    private void auditSearch(String name, List<LibrarySearch.Folder> before, LibrarySearch.Folder taken, Path found,
+            String role) {
+        List<LibrarySearch.Folder> searched = new ArrayList<>(before);
+        if (taken != null) searched.add(taken);
+        for (LibrarySearch.Folder folder : searched) {
+            boolean working = folder.fromWorkingFolder() || folder.path().normalize().equals(workingFolder.normalize());
+            if (working && folder != taken) {
+                findings.add(folder.place() + " entry " + folder.meaning() + " is searched for " + name
+                        + " before " + (found == null ? "the rest of the order (which does not find it)" : found) + ": a " + name
+                        + " planted in the working folder loads instead of " + role + ". Fix: " + workingFolderFix(folder));
+            } else if (working) {
+                findings.add(name + " is taken from the " + folder.place() + " entry " + folder.meaning()
+                        + ": whatever the working folder holds loads as " + role + ". Fix: " + workingFolderFix(folder));
+            }
+            if (folder != taken) audit.searchedFolder(folder.path(), name);
+        }
+    }
+
+    private String workingFolderFix(LibrarySearch.Folder folder) {
+        String pin = " -D" + PRODUCT_DIR_PROPERTY + "=<the product's folder>";
+        if (folder.place().equals("working folder")) {
+            return "pin the product's libraries with" + pin + " (Windows searches the working folder before PATH)";
+        }
+        return (folder.written().isEmpty() ? "remove the empty entry (an extra separator, as in ${"
+                + folder.place() + "}:/opt/product/lib with the variable unset)" : "name the folder by its absolute path")
+                + " in " + folder.place() + ", or pin the product's libraries with" + pin;
+    }
+
+    /** Pinned: the product's libraries load from that folder by full path before the bridge, and bind its needs. */
+    private void describePin(String productDir) {
+        if (productDir == null) {
+            line("Product libraries: not pinned: the loader's search below finds them (pin them with -D"
+                    + PRODUCT_DIR_PROPERTY + "=<folder>)");
+            return;
+        }
+        Path folder = workingFolder.resolve(productDir);
+        line("Product libraries: pinned to " + productDir + " (" + PRODUCT_DIR_PROPERTY + "), loaded by full path"
+                + " before the bridge, no search");
+        if (!Paths.get(productDir).isAbsolute()) {
+            findings.add(PRODUCT_DIR_PROPERTY + "=" + productDir + " is relative (" + folder + "): the working folder"
+                    + " chooses the product's libraries. Fix: name the folder by its absolute path");
+        }
+        for (String library : PRODUCT_LIBRARIES) {
+            String name = System.mapLibraryName(library);
+            Path file = folder.resolve(name);
+            examining = file;
+            String unfit = null;
+            try {
+                NativeLibraryFile read = NativeLibraryFile.read(file);
+                if (!read.fits(jvmBits, jvmMachine)) {
+                    unfit = "is " + read.describe() + ", this JVM is " + jvmBits + "-bit " + jvmMachine;
+                } else if (read.format == NativeLibraryFile.Format.ELF && !name.equals(read.soname)) {
+                    unfit = "has " + (read.soname == null ? "no soname" : "the soname " + read.soname)
+                            + ": the loader would not bind the bridge's need of " + name + " to it";
+                }
+            } catch (java.nio.file.NoSuchFileException e) {
+                unfit = "is not there";
+            } catch (IOException e) {
+                unfit = "cannot be loaded: " + e.getMessage();
+            }
+            line("  " + name + ": " + file + (unfit == null ? "" : " -- " + unfit));
+            if (unfit != null) {
+                problems.add("the pinned " + file + " " + unfit + ". Nothing is loaded in its place. Fix: put the"
+                        + " product's " + jvmBits + "-bit " + jvmMachine + " " + name + " in " + folder
+                        + ", or pin the folder that holds it");
+                notToLoad = "a pinned library is unfit (below)";
+                continue;
+            }
+            pinned.put(windows ? name.toLowerCase(java.util.Locale.ROOT) : name, file);
+            audit.library(file, name);
+        }
+        examining = null;
+    }
+
     private void examine(Path bridge) {
+        examining = bridge;
         NativeLibraryFile file;
         try {
             file = NativeLibraryFile.read(bridge);
+        } catch (java.nio.file.NoSuchFileException e) {
+            line("Format:            MISSING: no file " + bridge);
+            problems.add(bridge + " is not there. Fix: name the file that holds the bridge");
+            return;
         } catch (IOException e) {
-            out.println("Format:            cannot be read: " + e.getMessage());
+            line("Format:            cannot be read: " + e.getMessage());
             problems.add(bridge + " is not a library this JVM can load: " + e.getMessage()
                     + ". Fix: install the " + jvmBits + "-bit " + jvmMachine + " build of pelnarZorvaAuth");
+            if (e instanceof NativeLibraryFile.MalformedFile) notToLoad = bridge + " is malformed";
             return;
         }
         bridgeFormat = file.format;
-        out.println("Format:            " + file.describe() + (file.fits(jvmBits, jvmMachine) ? ""
+        line("Format:            " + file.describe() + (file.fits(jvmBits, jvmMachine) ? ""
                 : " -- wrong architecture for this " + jvmBits + "-bit " + jvmMachine + " JVM"));
         if (!file.fits(jvmBits, jvmMachine)) {
             problems.add(bridge + " is " + file.describe() + ", this JVM is " + jvmBits + "-bit " + jvmMachine
                     + ". Fix: install the " + jvmBits + "-bit " + jvmMachine + " build of pelnarZorvaAuth");
             return;
         }
-        LibrarySearch search = LibrarySearch.of(file.format, System.getenv(),
-                Paths.get(System.getProperty("java.home")), Paths.get(System.getProperty("user.dir")), jvmBits,
-                jvmMachine);
+        boolean useCache = !LibrarySearch.Linux.cacheInhibited();
+        LibrarySearch search = file.format == NativeLibraryFile.Format.ELF
+                ? new LibrarySearch.Linux(System.getenv(), workingFolder, useCache, pinned, jvmBits, jvmMachine)
+                : LibrarySearch.Windows.of(System.getenv(), Paths.get(System.getProperty("java.home")), workingFolder,
+                        pinned, jvmBits, jvmMachine);
         String variable = file.format == NativeLibraryFile.Format.ELF ? "LD_LIBRARY_PATH" : "PATH";
         String value = System.getenv(variable);
-        out.println(String.format("%-19s", variable + ":") + (value == null ? "(not set)" : value));
-        out.println("Search order:      " + search.order());
-        out.println("Needs:");
+        line(String.format("%-19s", variable + ":") + (value == null ? "(not set)" : value));
+        for (LibrarySearch.Folder folder : search.variableFolders()) {
+            if (folder.fromWorkingFolder()) line("  entry " + folder.meaning());
+        }
+        line("Search order:      " + search.order());
+        line("Needs:");
         followed.add(bridge);
         needs(file, search, "  ");
         if (file.format == NativeLibraryFile.Format.ELF) compareGlibc();
+        examining = null;
     }
 
     /** Each library the file needs, where it is found, whether it holds what the file takes from it. */
     private void needs(NativeLibraryFile file, LibrarySearch search, String indent) {
-        if (file.needed.isEmpty()) out.println(indent + "(nothing)");
+        if (file.needed.isEmpty()) line(indent + "(nothing)");
         Set<String> offered = new HashSet<>();
+        List<String> foundNeeds = new ArrayList<>();
         boolean allFound = true;
         noteGlibc(file);
         for (String name : file.needed) {
             LibrarySearch.Result result = search.find(name, file);
-            for (String passed : result.passedOver()) out.println(indent + name + ": passed over " + passed);
+            boolean product = isProductLibrary(name);
+            for (String passed : result.passedOver()) line(indent + name + ": passed over " + passed);
+            if (product || result.found() != null) auditResult(result, product);
             if (result.found() == null && result.place() != null) {
-                out.println(indent + name + ": " + result.place());
+                line(indent + name + ": " + result.place());
                 continue;
             }
             if (result.found() == null) {
                 allFound = false;
-                out.println(indent + name + ": MISSING, needed by " + file.path.getFileName());
+                boolean byPath = name.contains("/");
+                line(indent + name + ": MISSING, needed by " + file.path.getFileName()
+                        + (byPath ? " (named by its path: no such file " + workingFolder.resolve(name) + ")" : ""));
                 missingLibraries.add(name);
                 problems.add(name + " (needed by " + file.path.getFileName() + ") is not found. Fix: "
-                        + (windows || file.format == NativeLibraryFile.Format.PE
+                        + (byPath ? "the file names it by its path: install it there, or a build that names it by"
+                                        + " its soname"
+                                : windows || file.format == NativeLibraryFile.Format.PE
                                 ? "put the folder that holds it on PATH (the folder of " + file.path.getFileName()
                                         + " is not searched)"
                                 : "put the folder that holds it on LD_LIBRARY_PATH, or list it in a file in"
                                         + " /etc/ld.so.conf.d/ and run ldconfig"));
                 continue;
             }
-            out.println(indent + name + ": " + result.found() + " (" + result.place() + ")");
-            NativeLibraryFile library;
-            try {
-                library = NativeLibraryFile.read(result.found());
-            } catch (IOException e) {
-                out.println(indent + "  cannot be read: " + e.getMessage());
+            line(indent + name + ": " + result.found() + " (" + result.place() + ")");
+            for (LibrarySearch.Copy copy : result.copies().subList(1, result.copies().size())) {
+                line(indent + "  shadows " + copy.file() + " (" + copy.place() + ")");
+            }
+            foundNeeds.add(name + " (" + result.found() + ")");
+            if (result.malformed() != null) {
+                line(indent + "  " + result.malformed() + " -- not loaded");
+                problems.add(result.found() + " (" + name + ", needed by " + file.path.getFileName() + ") is "
+                        + result.malformed() + ". The loader would take it and may crash the JVM: it is not loaded."
+                        + " Fix: remove it, or put the right library first in the search order above");
+                notToLoad = result.found() + " is malformed";
                 continue;
             }
+            NativeLibraryFile library;
+            try {
+                examining = result.found();
+                library = NativeLibraryFile.read(result.found());
+            } catch (IOException e) {
+                line(indent + "  cannot be read: " + e.getMessage());
+                continue;
+            }
+            if (product && isStandIn(library)) {
+                problems.add(name + " at " + result.found() + " is the demo's stand-in, not the product: it answers"
+                        + " from the demo product file. Fix: install the product's own " + name + " and take the"
+                        + " stand-ins' folder out of the search");
+            }
             offered.addAll(library.exports);
-            lacking(file, name, file.imports.getOrDefault(name, Set.of()), library.exports, indent);
+            lacking(file, name, file.imports.getOrDefault(name, Set.of()), library.exports, indent, List.of());
             if (!search.isSystemPlace(result.place()) && followed.add(realPath(result.found()))) {
                 needs(library, search, indent + "  ");
             }
         }
         Set<String> unbound = file.imports.getOrDefault(NativeLibraryFile.ANY_LIBRARY, Set.of());
-        if (allFound) lacking(file, null, unbound, offered, indent);
+        if (allFound) lacking(file, null, unbound, offered, indent, foundNeeds);
+    }
+
+    private static boolean isProductLibrary(String name) {
+        for (String library : PRODUCT_LIBRARIES) {
+            if (name.equalsIgnoreCase(System.mapLibraryName(library)) || name.equalsIgnoreCase("lib" + library + ".so")
+                    || name.equalsIgnoreCase(library + ".dll")) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /** The demo's stand-ins need the stand-in script library; the product's libraries do not. */
+    private static boolean isStandIn(NativeLibraryFile library) {
+        for (String need : library.needed) {
+            if (need.toLowerCase(java.util.Locale.ROOT).contains("kemlostandinscript")) return true;
+        }
+        return false;
+    }
+
+    /** The audit of where a library is found: its file, what was searched before it, the copies it shadows. */
+    private void auditResult(LibrarySearch.Result result, boolean product) {
+        String name = result.name();
+        if (result.found() != null) audit.library(result.found(), name);
+        if (!product) return;
+        auditSearch(name, result.searchedBefore(), result.takenFrom(), result.found(), "the product's " + name);
+        if (result.copies().size() > 1) {
+            List<String> others = new ArrayList<>();
+            for (LibrarySearch.Copy copy : result.copies().subList(1, result.copies().size())) {
+                others.add(copy.file() + " (" + copy.place() + ")");
+            }
+            findings.add(name + " is found in " + result.copies().size() + " places: " + result.found() + " ("
+                    + result.place() + ") loads, before " + String.join(", ", others) + ". Fix: keep the product's"
+                    + " one copy, or pin it with -D" + PRODUCT_DIR_PROPERTY + "=<its folder>");
+        }
     }
 
     private static Path realPath(Path path) {
@@ -233,20 +470,37 @@ public final class Diagnose {
         }
     }
 
-    /** The functions taken from a library (null: from any it needs) that it does not offer. */
-    private void lacking(NativeLibraryFile file, String from, Set<String> taken, Set<String> offered, String indent) {
+    /**
+     * The functions taken from a library (null: from any it needs, foundNeeds naming each with its file) that it
+     * does not offer.
+     */
+    private void lacking(NativeLibraryFile file, String from, Set<String> taken, Set<String> offered, String indent,
+            List<String> foundNeeds) {
         List<String> lacking = new ArrayList<>();
         for (String function : taken) {
             if (!offered.contains(function)) lacking.add(function);
         }
         if (lacking.isEmpty()) return;
-        out.println(indent + "  lacking what " + file.path.getFileName() + " takes from "
+        line(indent + "  lacking what " + file.path.getFileName() + " takes from "
                 + (from == null ? "the libraries it needs" : from) + ": " + String.join(", ", lacking));
         String functions = String.join(", ", lacking);
-        problems.add((from == null ? "no library that " + file.path.getFileName() + " needs defines " + functions
-                        : from + " lacks " + functions + " (needed by " + file.path.getFileName() + ")")
-                + ". Fix: a library found is not the product's client library of the version this bridge is built"
-                + " for: put the right one first in the search order above");
+        String where = from != null ? from + " lacks " + functions + " (needed by " + file.path.getFileName() + ")"
+                : "no library that " + file.path.getFileName() + " needs defines " + functions + ": none of "
+                        + String.join(", ", foundNeeds) + owner(lacking, foundNeeds);
+        problems.add(where + ". Fix: a library found is not the product's client library of the version this bridge"
+                + " is built for: put the right one first in the search order above");
+    }
+
+    /** "; by its name kemloAclFree is libkemloAcl90x64.so's (/opt/…)": the need whose name the functions share. */
+    private static String owner(List<String> functions, List<String> foundNeeds) {
+        for (String need : foundNeeds) {
+            String stem = need.replaceFirst("^lib", "").replaceFirst("[^A-Za-z].*$", "");
+            if (stem.length() < 3) continue;
+            boolean all = true;
+            for (String function : functions) all &= function.startsWith(stem);
+            if (all) return "; by its name " + String.join(", ", functions) + " belongs to " + need;
+        }
+        return "";
     }
 
     private void noteGlibc(NativeLibraryFile file) {
@@ -262,7 +516,7 @@ public final class Diagnose {
     private void compareGlibc() {
         if (newestGlibcNeeded == null) return;
         String running = runningGlibc();
-        out.println("glibc:             needs " + newestGlibcNeeded + " (" + newestGlibcNeededBy.getFileName()
+        line("glibc:             needs " + newestGlibcNeeded + " (" + newestGlibcNeededBy.getFileName()
                 + "), this system's glibc defines up to " + (running == null ? "(unknown)" : running));
         if (running != null && compareGlibc(newestGlibcNeeded, running) > 0) {
             problems.add(newestGlibcNeededBy.getFileName() + " needs " + newestGlibcNeeded + ", this system's glibc"
@@ -310,26 +564,42 @@ public final class Diagnose {
     }
 
     private boolean load(Path file) {
-        out.println();
-        out.println(file == null ? "Loading:           System.loadLibrary(\"" + LIBRARY + "\")"
+        line("");
+        for (Path library : pinned.values()) {
+            if (notToLoad != null) break;
+            line("Loading:           System.load(\"" + library + "\") (pinned)");
+            try {
+                System.load(library.toString());
+            } catch (UnsatisfiedLinkError | RuntimeException e) {
+                line("Loaded:            no, the pinned library does not load: " + e.getMessage());
+                problems.add("the pinned " + library + " does not load: " + e.getMessage() + ". Nothing is loaded in"
+                        + " its place. Fix: put the product's own library there");
+                return false;
+            }
+        }
+        if (notToLoad != null) {
+            line("Loaded:            no, not loaded: " + notToLoad);
+            return false;
+        }
+        line(file == null ? "Loading:           System.loadLibrary(\"" + LIBRARY + "\")"
                 : "Loading:           System.load(\"" + file + "\")");
         NativeLibraryFile.Format platformFormat = windows ? NativeLibraryFile.Format.PE : NativeLibraryFile.Format.ELF;
         if (bridgeFormat != null && bridgeFormat != platformFormat) {
-            out.println("Loaded:            no: a " + bridgeFormat + " file does not load on " + System.getProperty("os.name"));
+            line("Loaded:            no: a " + bridgeFormat + " file does not load on " + System.getProperty("os.name"));
             return false;
         }
         try {
             if (file == null) System.loadLibrary(LIBRARY);
             else System.load(file.toString());
-            out.println("Loaded:            yes");
+            line("Loaded:            yes");
             return true;
         } catch (UnsatisfiedLinkError e) {
-            out.println("Loaded:            no, the loader says: " + e.getMessage());
-            out.println("Fix:               " + fixFor(e.getMessage()));
+            line("Loaded:            no, the loader says: " + e.getMessage());
+            line("Fix:               " + fixFor(e.getMessage()));
         } catch (RuntimeException e) {  // IllegalCallerException under --illegal-native-access=deny
-            out.println("Loaded:            no, the JVM says: " + e);
+            line("Loaded:            no, the JVM says: " + e);
             Module module = Diagnose.class.getModule();
-            out.println("Fix:               add --enable-native-access="
+            line("Fix:               add --enable-native-access="
                     + (module.isNamed() ? module.getName() : "ALL-UNNAMED") + " to the java command line");
         }
         return false;
@@ -364,10 +634,14 @@ public final class Diagnose {
     private int callInit(String init) {
         PelnarZorvaAuth auth = new PelnarZorvaAuth();
         int initStatus = auth.JNIZorvaInit(init);
-        out.println("JNIZorvaInit:      status " + initStatus);
+        line("JNIZorvaInit:      status " + initStatus);
         int versionStatus = auth.JNIGetVersion();
-        out.println("JNIGetVersion:     status " + versionStatus
+        line("JNIGetVersion:     status " + versionStatus
                 + (versionStatus == 0 ? ", server version " + auth.getVersion() : ""));
-        return initStatus == 0 && versionStatus == 0 ? LOADS : INIT_FAILS;
+        if (initStatus == 0 && versionStatus == 0) return LOADS;
+        problems.add("the library loads, but " + (initStatus != 0 ? "JNIZorvaInit returns " + initStatus
+                : "JNIGetVersion returns " + versionStatus) + ". Fix: see the product's message on standard error,"
+                + " and give the init string the product expects");
+        return INIT_FAILS;
     }
 }

@@ -1,8 +1,6 @@
 package com.brivane.kalmora.Ostrevo.Base.User.diagnose;
 
-import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.HashMap;
@@ -10,38 +8,83 @@ import java.util.LinkedHashSet;
 import java.util.List;
 import java.util.Map;
 
-/** Reads the dynamic section, symbols and symbol versions of an ELF file, 32- or 64-bit, either byte order. */
+/**
+ * Reads the dynamic section, symbols and symbol versions of an ELF file, 32- or 64-bit, either byte order. The
+ * program and section header tables, and every section read, must lie inside the file: glibc's loader maps what
+ * the program headers say without asking, and crashes the process on a file where they do not hold.
+ */
 final class ElfReader {
+    private static final int PT_LOAD = 1;
+    private static final int PN_XNUM = 0xffff;
+    private static final int SHT_NOBITS = 8;
     private static final int SHT_DYNAMIC = 6;
     private static final int SHT_DYNSYM = 11;
     private static final int SHT_GNU_VERDEF = 0x6ffffffd;
     private static final int SHT_GNU_VERNEED = 0x6ffffffe;
     private static final int SHT_GNU_VERSYM = 0x6fffffff;
     private static final long DT_NEEDED = 1;
+    private static final long DT_SONAME = 14;
     private static final long DT_RPATH = 15;
     private static final long DT_RUNPATH = 29;
     private static final int STB_GLOBAL = 1;
     private static final int STB_WEAK = 2;
     private static final int VER_FLG_BASE = 1;
+    /** Caps far above any real library's: sections, dynamic entries, needed libraries, versions, symbols. */
+    private static final int MAXIMUM_SECTIONS = 1 << 16;
+    private static final int MAXIMUM_DYNAMIC = 1 << 17;
+    private static final int MAXIMUM_NEEDED = 1024;
+    private static final int MAXIMUM_VERSIONS = 1 << 14;
+    private static final int MAXIMUM_SYMBOLS = 1 << 21;
 
     private ElfReader() {}
 
-    static boolean isElf(ByteBuffer bytes) {
-        return bytes.limit() >= 4 && bytes.get(0) == 0x7f && bytes.get(1) == 'E' && bytes.get(2) == 'L'
-                && bytes.get(3) == 'F';
+    static boolean isElf(LibraryBytes bytes) {
+        return bytes.size() >= 4 && bytes.u8(0) == 0x7f && bytes.u8(1) == 'E' && bytes.u8(2) == 'L'
+                && bytes.u8(3) == 'F';
     }
 
-    private record Section(int type, long offset, long size, int link, long entrySize) {}
+    private record Section(int type, long offset, long size, int link, long entrySize) {
+        long end() {
+            return offset + size;
+        }
+    }
 
-    static NativeLibraryFile read(Path path, ByteBuffer bytes) {
-        int elfClass = bytes.get(4);
-        if (elfClass != 1 && elfClass != 2) throw new IllegalArgumentException("ELF class " + elfClass);
-        boolean is64 = elfClass == 2;
-        bytes.order(bytes.get(5) == 2 ? ByteOrder.BIG_ENDIAN : ByteOrder.LITTLE_ENDIAN);
-        NativeLibraryFile file = new NativeLibraryFile(path, NativeLibraryFile.Format.ELF, is64 ? 64 : 32,
-                machineName(u16(bytes, 18)));
+    /** Format, word size and machine: the first 20 bytes, which the loader checks before anything else. */
+    static NativeLibraryFile identity(Path path, LibraryBytes bytes) {
+        bytes.table("the ELF identification", 0, 20);
+        int elfClass = bytes.u8(4);
+        if (elfClass != 1 && elfClass != 2) throw new LibraryBytes.Malformed("ELF class " + elfClass);
+        int data = bytes.u8(5);
+        if (data != 1 && data != 2) throw new LibraryBytes.Malformed("ELF byte order " + data);
+        bytes.order(data == 2 ? ByteOrder.BIG_ENDIAN : ByteOrder.LITTLE_ENDIAN);
+        return new NativeLibraryFile(path, NativeLibraryFile.Format.ELF, elfClass == 2 ? 64 : 32,
+                machineName(bytes.u16(18)));
+    }
+
+    static NativeLibraryFile read(NativeLibraryFile file, LibraryBytes bytes) {
+        boolean is64 = file.bits == 64;
+        bytes.table("the ELF header", 0, is64 ? 64 : 52);
+        checkProgramHeaders(bytes, is64);
         new ElfReader.Sections(bytes, is64).readInto(file);
         return file;
+    }
+
+    /** The program header table, and each loaded segment's bytes, inside the file: what the loader maps. */
+    private static void checkProgramHeaders(LibraryBytes bytes, boolean is64) {
+        long tableOffset = is64 ? bytes.s64(0x20) : bytes.u32(0x1c);
+        int entrySize = bytes.u16(is64 ? 0x36 : 0x2a);
+        int count = bytes.u16(is64 ? 0x38 : 0x2c);
+        if (count == 0) return;
+        if (count == PN_XNUM) throw new LibraryBytes.Malformed("e_phnum 0xffff, which the loader does not handle");
+        if (entrySize != (is64 ? 56 : 32)) throw new LibraryBytes.Malformed("program header size " + entrySize);
+        bytes.table("the program header table", tableOffset, (long) count * entrySize);
+        for (int i = 0; i < count; i++) {
+            long at = tableOffset + (long) i * entrySize;
+            if (bytes.s32(at) != PT_LOAD) continue;
+            long offset = is64 ? bytes.s64(at + 8) : bytes.u32(at + 4);
+            long fileSize = is64 ? bytes.s64(at + 32) : bytes.u32(at + 16);
+            bytes.table("loaded segment " + i, offset, fileSize);
+        }
     }
 
     private static String machineName(int machine) {
@@ -55,24 +98,29 @@ final class ElfReader {
     }
 
     private static final class Sections {
-        private final ByteBuffer bytes;
+        private final LibraryBytes bytes;
         private final boolean is64;
         private final List<Section> sections = new ArrayList<>();
 
-        Sections(ByteBuffer bytes, boolean is64) {
+        Sections(LibraryBytes bytes, boolean is64) {
             this.bytes = bytes;
             this.is64 = is64;
-            long tableOffset = is64 ? bytes.getLong(0x28) : u32(bytes, 0x20);
-            int entrySize = u16(bytes, is64 ? 0x3a : 0x2e);
-            int count = u16(bytes, is64 ? 0x3c : 0x30);
+            long tableOffset = is64 ? bytes.s64(0x28) : bytes.u32(0x20);
+            int entrySize = bytes.u16(is64 ? 0x3a : 0x2e);
+            long count = bytes.u16(is64 ? 0x3c : 0x30);
             if (tableOffset == 0) return;  // a file without section headers: nothing more to say
+            if (entrySize != (is64 ? 64 : 40)) throw new LibraryBytes.Malformed("section header size " + entrySize);
+            bytes.table("the section header table", tableOffset, entrySize);
+            if (count == 0) count = is64 ? bytes.s64(tableOffset + 32) : bytes.u32(tableOffset + 20);  // over 0xff00
+            LibraryBytes.count("sections", count, MAXIMUM_SECTIONS);
+            bytes.table("the section header table", tableOffset, count * entrySize);
             for (int i = 0; i < count; i++) {
-                int at = index(tableOffset + (long) i * entrySize);
+                long at = tableOffset + (long) i * entrySize;
                 sections.add(is64
-                        ? new Section(bytes.getInt(at + 4), bytes.getLong(at + 24), bytes.getLong(at + 32),
-                                bytes.getInt(at + 40), bytes.getLong(at + 56))
-                        : new Section(bytes.getInt(at + 4), u32(bytes, at + 16), u32(bytes, at + 20),
-                                bytes.getInt(at + 24), u32(bytes, at + 36)));
+                        ? new Section(bytes.s32(at + 4), bytes.s64(at + 24), bytes.s64(at + 32),
+                                bytes.s32(at + 40), bytes.s64(at + 56))
+                        : new Section(bytes.s32(at + 4), bytes.u32(at + 16), bytes.u32(at + 20),
+                                bytes.s32(at + 24), bytes.u32(at + 36)));
             }
         }
 
@@ -90,94 +138,121 @@ final class ElfReader {
 
         private Section find(int type) {
             for (Section section : sections) {
-                if (section.type == type) return section;
+                if (section.type == type) return checked(section);
             }
             return null;
         }
 
+        /** A section about to be read: its bytes inside the file. */
+        private Section checked(Section section) {
+            if (section.type != SHT_NOBITS) {
+                bytes.table(String.format("section of type 0x%x", section.type), section.offset, section.size);
+            }
+            return section;
+        }
+
+        /** The string table a section names by its link. */
+        private Section strings(Section section) {
+            if (section.link <= 0 || section.link >= sections.size()) {
+                throw new LibraryBytes.Malformed("a section linking to section " + section.link);
+            }
+            return checked(sections.get(section.link));
+        }
+
         private void readDynamic(Section dynamic, NativeLibraryFile file) {
-            Section strings = sections.get(dynamic.link);
+            Section strings = strings(dynamic);
             int entrySize = is64 ? 16 : 8;
-            for (long at = dynamic.offset; at + entrySize <= dynamic.offset + dynamic.size; at += entrySize) {
-                long tag = is64 ? bytes.getLong(index(at)) : bytes.getInt(index(at));
-                long value = is64 ? bytes.getLong(index(at + 8)) : u32(bytes, index(at + 4));
+            LibraryBytes.count("dynamic entries", dynamic.size / entrySize, MAXIMUM_DYNAMIC);
+            for (long at = dynamic.offset; at + entrySize <= dynamic.end(); at += entrySize) {
+                long tag = is64 ? bytes.s64(at) : bytes.s32(at);
+                long value = is64 ? bytes.s64(at + 8) : bytes.u32(at + 4);
                 if (tag == 0) break;
-                if (tag == DT_NEEDED) file.needed.add(string(strings, value));
-                if (tag == DT_RUNPATH) file.runPath.addAll(List.of(string(strings, value).split(":")));
-                if (tag == DT_RPATH) file.rPath.addAll(List.of(string(strings, value).split(":")));
+                if (tag == DT_NEEDED) {
+                    file.needed.add(string(strings, value));
+                    LibraryBytes.count("needed libraries", file.needed.size(), MAXIMUM_NEEDED);
+                }
+                if (tag == DT_SONAME) file.soname = string(strings, value);
+                if (tag == DT_RUNPATH) file.runPath.addAll(List.of(string(strings, value).split(":", -1)));
+                if (tag == DT_RPATH) file.rPath.addAll(List.of(string(strings, value).split(":", -1)));
             }
         }
 
+        /** The next entry of a chain within its section: forward, inside it, and not more of them than fit. */
+        private long next(Section section, long at, long step, int entrySize) {
+            if (step <= 0 || at + step < at || at + step + entrySize > section.end()) {
+                throw new LibraryBytes.Malformed("a version entry chained outside its section");
+            }
+            return at + step;
+        }
+
         private void readVersionsNeeded(Section verneed, NativeLibraryFile file, Map<Integer, String> libraryOfVersion) {
-            Section strings = sections.get(verneed.link);
+            Section strings = strings(verneed);
             long at = verneed.offset;
-            while (true) {
-                int count = u16(bytes, index(at + 2));
-                String library = string(strings, u32(bytes, index(at + 4)));
-                long aux = at + u32(bytes, index(at + 8));
+            bytes.table("the version needs", at, 16);
+            for (int entries = 0; ; ) {
+                int count = bytes.u16(at + 2);
+                String library = string(strings, bytes.u32(at + 4));
+                long aux = count == 0 ? at : next(verneed, at, bytes.u32(at + 8), 16);
                 for (int i = 0; i < count; i++) {
-                    int versionIndex = u16(bytes, index(aux + 6));
-                    String version = string(strings, u32(bytes, index(aux + 8)));
+                    LibraryBytes.count("version entries", ++entries, MAXIMUM_VERSIONS);
+                    int versionIndex = bytes.u16(aux + 6);
+                    String version = string(strings, bytes.u32(aux + 8));
                     libraryOfVersion.put(versionIndex, library);
                     file.versionsNeeded.computeIfAbsent(library, l -> new LinkedHashSet<>()).add(version);
-                    long next = u32(bytes, index(aux + 12));
-                    if (next == 0) break;
-                    aux += next;
+                    long step = bytes.u32(aux + 12);
+                    if (step == 0) break;
+                    aux = next(verneed, aux, step, 16);
                 }
-                long next = u32(bytes, index(at + 12));
-                if (next == 0) break;
-                at += next;
+                long step = bytes.u32(at + 12);
+                if (step == 0) break;
+                at = next(verneed, at, step, 16);
             }
         }
 
         private void readVersionsDefined(Section verdef, NativeLibraryFile file) {
-            Section strings = sections.get(verdef.link);
+            Section strings = strings(verdef);
             long at = verdef.offset;
-            while (true) {
-                int flags = u16(bytes, index(at + 2));
-                long aux = at + u32(bytes, index(at + 12));
-                if ((flags & VER_FLG_BASE) == 0) file.versionsDefined.add(string(strings, u32(bytes, index(aux))));
-                long next = u32(bytes, index(at + 16));
-                if (next == 0) break;
-                at += next;
+            bytes.table("the version definitions", at, 20);
+            for (int entries = 1; ; entries++) {
+                LibraryBytes.count("version definitions", entries, MAXIMUM_VERSIONS);
+                int flags = bytes.u16(at + 2);
+                long aux = next(verdef, at, bytes.u32(at + 12), 8);
+                if ((flags & VER_FLG_BASE) == 0) file.versionsDefined.add(string(strings, bytes.u32(aux)));
+                long step = bytes.u32(at + 16);
+                if (step == 0) break;
+                at = next(verdef, at, step, 20);
             }
         }
 
         private void readSymbols(Section dynsym, Section versym, NativeLibraryFile file,
                 Map<Integer, String> libraryOfVersion) {
-            Section strings = sections.get(dynsym.link);
+            Section strings = strings(dynsym);
             long entrySize = is64 ? 24 : 16;
             long count = dynsym.size / entrySize;
+            LibraryBytes.count("symbols", count, MAXIMUM_SYMBOLS);
+            if (versym != null && versym.size < 2 * count) throw new LibraryBytes.Malformed("a short version table");
             for (long i = 1; i < count; i++) {
-                int at = index(dynsym.offset + i * entrySize);
-                String name = string(strings, u32(bytes, at));
-                int info = bytes.get(at + (is64 ? 4 : 12)) & 0xff;
-                int sectionIndex = u16(bytes, at + (is64 ? 6 : 14));
+                long at = dynsym.offset + i * entrySize;
+                long nameOffset = bytes.u32(at);
+                int info = bytes.u8(at + (is64 ? 4 : 12));
+                int sectionIndex = bytes.u16(at + (is64 ? 6 : 14));
                 int binding = info >> 4;
-                if (name.isEmpty() || (binding != STB_GLOBAL && binding != STB_WEAK)) continue;
+                if (nameOffset == 0 || (binding != STB_GLOBAL && binding != STB_WEAK)) continue;
+                String name = string(strings, nameOffset);
                 if (sectionIndex != 0) {
                     file.exports.add(name);
                 } else if (binding == STB_GLOBAL) {
-                    int version = versym == null ? 1 : u16(bytes, index(versym.offset + 2 * i)) & 0x7fff;
+                    int version = versym == null ? 1 : bytes.u16(versym.offset + 2 * i) & 0x7fff;
                     file.importsFrom(libraryOfVersion.getOrDefault(version, NativeLibraryFile.ANY_LIBRARY)).add(name);
                 }
             }
         }
 
         private String string(Section strings, long offset) {
-            return NativeLibraryFile.text(bytes, index(strings.offset + offset), StandardCharsets.ISO_8859_1);
+            if (offset < 0 || offset >= strings.size) {
+                throw new LibraryBytes.Malformed("a name at " + offset + " outside its string table");
+            }
+            return bytes.text(strings.offset + offset, strings.end());
         }
-    }
-
-    private static int index(long offset) {
-        return Math.toIntExact(offset);
-    }
-
-    static int u16(ByteBuffer bytes, int at) {
-        return bytes.getShort(at) & 0xffff;
-    }
-
-    static long u32(ByteBuffer bytes, int at) {
-        return bytes.getInt(at) & 0xffffffffL;
     }
 }

@@ -1,6 +1,5 @@
 package com.brivane.kalmora.Ostrevo.Base.User.diagnose;
 
-import java.io.File;
 import java.io.IOException;
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
@@ -10,7 +9,6 @@ import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.HashMap;
-import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
@@ -19,27 +17,51 @@ import java.util.stream.Stream;
 /**
  * Where the platform's loader finds a library that another one needs, in the loader's own order: on Linux the
  * needing file's RPATH (when it has no RUNPATH), LD_LIBRARY_PATH, its RUNPATH, /etc/ld.so.cache, then the system
- * folders; on Windows the folder of java.exe, the system folders, the current folder, then PATH (the needing DLL's
- * own folder is not among them). A file of another word size or machine is passed over, as the loader does.
+ * folders; on Windows the folder of java.exe, the system folders, the working folder, then PATH (the needing DLL's
+ * own folder is not among them). An empty entry of a list is the working folder and a relative one is relative to
+ * it, as the loader takes them. A file of another word size or machine is passed over, as the loader does; one of
+ * the right kind whose tables do not hold is taken, as the loader takes it, and marked malformed. A library that
+ * is pinned (loaded beforehand by its full path) is bound by name, with no search.
  */
 abstract class LibrarySearch {
-    /** Where a library was found, or null; every place looked at, and the unfit files passed over. */
-    record Result(String name, Path found, String place, List<String> passedOver) {}
+    /** One folder of the order: as written in its list, what it means, and the list it comes from. */
+    record Folder(String written, Path path, String place) {
+        /** Whether the loader takes it from the working folder: an empty or relative entry. */
+        boolean fromWorkingFolder() {
+            return written.isEmpty() || !Paths.get(written).isAbsolute();
+        }
+
+        /** "/opt/lib", "\"\" (empty: the working folder /srv)", "lib (relative: /srv/lib)". */
+        String meaning() {
+            if (written.isEmpty()) return "\"\" (empty: the working folder " + path + ")";
+            return fromWorkingFolder() ? written + " (relative: " + path + ")" : written;
+        }
+    }
+
+    /** A fitting copy of a library and the place of the order it is found in. */
+    record Copy(Path file, String place) {}
+
+    /**
+     * Where a library is found (null: nowhere) and in which place; the unfit files passed over; every folder looked
+     * in before it, and the folder of the order it is taken from (null: a later place, the cache or the system's);
+     * every fitting copy in the order, the one taken first; why the one taken is malformed, or null.
+     */
+    record Result(String name, Path found, String place, List<String> passedOver, List<Folder> searchedBefore,
+            Folder takenFrom, List<Copy> copies, String malformed) {}
+
+    static final String PINNED_PLACE = "pinned";
 
     final int jvmBits;
     final String jvmMachine;
+    final Path workingFolder;
+    /** Library names (lower case on Windows) bound to the files loaded beforehand by full path. */
+    final Map<String, Path> pinned;
 
-    LibrarySearch(int jvmBits, String jvmMachine) {
+    LibrarySearch(Path workingFolder, Map<String, Path> pinned, int jvmBits, String jvmMachine) {
+        this.workingFolder = workingFolder;
+        this.pinned = pinned;
         this.jvmBits = jvmBits;
         this.jvmMachine = jvmMachine;
-    }
-
-    /** The search order for the needs of files of this format. */
-    static LibrarySearch of(NativeLibraryFile.Format format, Map<String, String> environment, Path javaHome,
-            Path currentFolder, int jvmBits, String jvmMachine) {
-        return format == NativeLibraryFile.Format.ELF
-                ? new Linux(environment, jvmBits, jvmMachine)
-                : new Windows(environment, javaHome, currentFolder, jvmBits, jvmMachine);
     }
 
     abstract Result find(String name, NativeLibraryFile neededBy);
@@ -50,38 +72,101 @@ abstract class LibrarySearch {
     /** A one-line summary of the order, for the report. */
     abstract String order();
 
-    /** The file, if it is there and fits this JVM; a file that does not fit is noted and passed over. */
-    Path fitting(Path candidate, List<String> passedOver) {
-        if (candidate == null || !Files.isRegularFile(candidate)) return null;
-        try {
-            NativeLibraryFile file = NativeLibraryFile.read(candidate);
-            if (file.fits(jvmBits, jvmMachine)) return candidate;
-            passedOver.add(candidate + " (" + file.describe() + ")");
-        } catch (IOException e) {
-            passedOver.add(candidate + " (" + e.getMessage() + ")");
-        }
-        return null;
-    }
+    /** The folders of the search variable (LD_LIBRARY_PATH or PATH), as the loader takes them. */
+    abstract List<Folder> variableFolders();
 
-    static List<String> pathList(String value, String separator) {
-        List<String> folders = new ArrayList<>();
-        if (value == null) return folders;
-        for (String folder : value.split(separator)) {
-            if (!folder.isEmpty()) folders.add(folder);
+    /** The entries of a path list, empty ones included (":/opt" has two), each with the folder it means. */
+    static List<Folder> folders(String value, String separator, Path workingFolder, String place) {
+        List<Folder> folders = new ArrayList<>();
+        if (value == null || value.isEmpty()) return folders;  // set but empty: no entry at all, as the loader takes it
+        for (String written : value.split(separator, -1)) {
+            folders.add(new Folder(written, written.isEmpty() ? workingFolder : workingFolder.resolve(written), place));
         }
         return folders;
+    }
+
+    /** Looks at one candidate: not there, passed over (noted), or a fitting copy (added to copies). */
+    private void consider(Path candidate, String place, List<String> passedOver, List<Copy> copies,
+            String[] malformed) {
+        if (candidate == null || !Files.isRegularFile(candidate)) return;
+        try {
+            NativeLibraryFile file = NativeLibraryFile.read(candidate);
+            if (!file.fits(jvmBits, jvmMachine)) {
+                passedOver.add(candidate + " (" + file.describe() + ")");
+                return;
+            }
+        } catch (NativeLibraryFile.MalformedFile e) {
+            if (e.identity == null || !e.identity.fits(jvmBits, jvmMachine)) {
+                passedOver.add(candidate + " (" + e.getMessage() + ")");
+                return;
+            }
+            if (copies.isEmpty()) malformed[0] = e.getMessage();  // of the right kind: the loader takes it
+        } catch (IOException e) {
+            passedOver.add(candidate + " (" + e.getMessage() + ")");
+            return;
+        }
+        for (Copy copy : copies) {
+            if (sameFile(copy.file, candidate)) return;  // the cache names a file of the system folders
+        }
+        copies.add(new Copy(candidate, place));
+    }
+
+    private static boolean sameFile(Path a, Path b) {
+        try {
+            return Files.isSameFile(a, b);
+        } catch (IOException e) {
+            return false;
+        }
+    }
+
+    /**
+     * Searches the folders in order, then the files of later places, and on past the copy taken for those that it
+     * shadows. Files passed over are noted up to the one taken.
+     */
+    Result search(String name, List<Folder> folders, List<Copy> laterFiles) {
+        List<String> passedOver = new ArrayList<>();
+        List<Folder> before = new ArrayList<>();
+        List<Copy> copies = new ArrayList<>();
+        String[] malformed = {null};
+        Folder takenFrom = null;
+        for (Folder folder : folders) {
+            boolean first = copies.isEmpty();
+            consider(child(folder.path, name), folder.place, first ? passedOver : new ArrayList<>(), copies, malformed);
+            if (copies.isEmpty()) before.add(folder);
+            else if (first) takenFrom = folder;
+        }
+        for (Copy copy : laterFiles) {
+            consider(copy.file, copy.place, copies.isEmpty() ? passedOver : new ArrayList<>(), copies, malformed);
+        }
+        if (copies.isEmpty()) return new Result(name, null, null, passedOver, before, null, copies, null);
+        return new Result(name, copies.get(0).file, copies.get(0).place, passedOver, before, takenFrom, copies,
+                malformed[0]);
+    }
+
+    /** The folder's entry of that name. */
+    Path child(Path folder, String name) {
+        return folder.resolve(name);
+    }
+
+    Result pinnedResult(String name, Path file) {
+        return new Result(name, file, PINNED_PLACE, List.of(), List.of(), null, List.of(new Copy(file, PINNED_PLACE)),
+                null);
     }
 
     static final class Linux extends LibrarySearch {
         static final String CACHE_PLACE = "/etc/ld.so.cache";
         static final String SYSTEM_PLACE = "system folder";
-        private final List<String> libraryPath;
+        private final List<Folder> libraryPath;
         private final List<Path> systemFolders = new ArrayList<>();
+        private final boolean useCache;
         private Map<String, List<Path>> cache;
 
-        Linux(Map<String, String> environment, int jvmBits, String jvmMachine) {
-            super(jvmBits, jvmMachine);
-            libraryPath = pathList(environment.get("LD_LIBRARY_PATH"), "[:;]");
+        /** useCache: false when the loader was told to ignore its cache (ld.so --inhibit-cache). */
+        Linux(Map<String, String> environment, Path workingFolder, boolean useCache, Map<String, Path> pinned,
+                int jvmBits, String jvmMachine) {
+            super(workingFolder, pinned, jvmBits, jvmMachine);
+            this.useCache = useCache;
+            libraryPath = folders(environment.get("LD_LIBRARY_PATH"), "[:;]", workingFolder, "LD_LIBRARY_PATH");
             String multiarch = multiarch(jvmMachine);
             if (multiarch != null) {
                 systemFolders.add(Paths.get("/lib", multiarch));
@@ -104,9 +189,35 @@ abstract class LibrarySearch {
             }
         }
 
+        /** Whether this process was started by the dynamic loader told to ignore its cache. */
+        static boolean cacheInhibited() {
+            try {
+                String exe = Paths.get("/proc/self/exe").toRealPath().getFileName().toString();
+                if (!exe.startsWith("ld-linux") && !exe.startsWith("ld.so")) return false;
+                String[] arguments = new String(Files.readAllBytes(Paths.get("/proc/self/cmdline")),
+                        StandardCharsets.UTF_8).split("\0");
+                for (int i = 1; i < arguments.length && arguments[i].startsWith("--"); i++) {
+                    if (arguments[i].equals("--inhibit-cache")) return true;
+                    if (!arguments[i].equals("--inhibit-rpath") && !arguments[i].equals("--library-path")
+                            && !arguments[i].equals("--preload") && !arguments[i].equals("--audit")
+                            && !arguments[i].equals("--argv0")) continue;
+                    i++;  // an option with a value
+                }
+            } catch (IOException | RuntimeException e) {
+                // no /proc: not under an explicitly started loader
+            }
+            return false;
+        }
+
         @Override
         String order() {
-            return "RPATH, LD_LIBRARY_PATH, RUNPATH, " + CACHE_PLACE + ", " + systemFolders;
+            return "RPATH, LD_LIBRARY_PATH, RUNPATH, " + (useCache ? CACHE_PLACE : "(cache ignored)") + ", "
+                    + systemFolders;
+        }
+
+        @Override
+        List<Folder> variableFolders() {
+            return libraryPath;
         }
 
         @Override
@@ -116,38 +227,32 @@ abstract class LibrarySearch {
 
         @Override
         Result find(String name, NativeLibraryFile neededBy) {
-            List<String> passedOver = new ArrayList<>();
+            if (pinned.containsKey(name)) return pinnedResult(name, pinned.get(name));
             if (name.contains("/")) {
-                Path found = fitting(Paths.get(name), passedOver);
-                return new Result(name, found, "as named", passedOver);
+                Path named = workingFolder.resolve(name);
+                return search(named.getFileName().toString(),
+                        List.of(new Folder(name, named.getParent(), "as named")), List.of());
             }
-            Map<String, List<Path>> places = new LinkedHashMap<>();
-            if (neededBy.runPath.isEmpty()) places.put("RPATH of " + neededBy.path.getFileName(), folders(neededBy.rPath, neededBy));
-            places.put("LD_LIBRARY_PATH", folders(libraryPath, neededBy));
-            places.put("RUNPATH of " + neededBy.path.getFileName(), folders(neededBy.runPath, neededBy));
-            for (Map.Entry<String, List<Path>> place : places.entrySet()) {
-                for (Path folder : place.getValue()) {
-                    Path found = fitting(folder.resolve(name), passedOver);
-                    if (found != null) return new Result(name, found, place.getKey(), passedOver);
-                }
+            List<Folder> order = new ArrayList<>();
+            String of = neededBy.path.getFileName().toString();
+            if (neededBy.runPath.isEmpty()) order.addAll(expanded(neededBy.rPath, neededBy, "RPATH of " + of));
+            order.addAll(libraryPath);
+            order.addAll(expanded(neededBy.runPath, neededBy, "RUNPATH of " + of));
+            List<Copy> later = new ArrayList<>();
+            if (useCache) {
+                for (Path cached : cache().getOrDefault(name, List.of())) later.add(new Copy(cached, CACHE_PLACE));
             }
-            for (Path cached : cache().getOrDefault(name, List.of())) {
-                Path found = fitting(cached, passedOver);
-                if (found != null) return new Result(name, found, CACHE_PLACE, passedOver);
-            }
-            for (Path folder : systemFolders) {
-                Path found = fitting(folder.resolve(name), passedOver);
-                if (found != null) return new Result(name, found, SYSTEM_PLACE, passedOver);
-            }
-            return new Result(name, null, null, passedOver);
+            for (Path folder : systemFolders) later.add(new Copy(folder.resolve(name), SYSTEM_PLACE));
+            return search(name, order, later);
         }
 
-        /** The folders of a path list, $ORIGIN being the folder of the needing file. */
-        private static List<Path> folders(List<String> list, NativeLibraryFile neededBy) {
-            List<Path> folders = new ArrayList<>();
-            Path origin = neededBy.path.toAbsolutePath().getParent();
-            for (String folder : list) {
-                folders.add(Paths.get(folder.replace("${ORIGIN}", origin.toString()).replace("$ORIGIN", origin.toString())));
+        /** The folders of an RPATH or RUNPATH, $ORIGIN being the folder of the needing file. */
+        private List<Folder> expanded(List<String> list, NativeLibraryFile neededBy, String place) {
+            List<Folder> folders = new ArrayList<>();
+            String origin = neededBy.path.toAbsolutePath().getParent().toString();
+            for (String written : list) {
+                String folder = written.replace("${ORIGIN}", origin).replace("$ORIGIN", origin);
+                folders.add(new Folder(folder, folder.isEmpty() ? workingFolder : workingFolder.resolve(folder), place));
             }
             return folders;
         }
@@ -157,7 +262,7 @@ abstract class LibrarySearch {
             if (cache == null) {
                 cache = new HashMap<>();
                 try {
-                    readCache(ByteBuffer.wrap(Files.readAllBytes(Paths.get(CACHE_PLACE))), cache);
+                    readCache(new LibraryBytes(ByteBuffer.wrap(Files.readAllBytes(Paths.get(CACHE_PLACE)))), cache);
                 } catch (IOException | RuntimeException e) {
                     cache.clear();  // unreadable or of another format: the system folders still count
                 }
@@ -166,59 +271,76 @@ abstract class LibrarySearch {
         }
 
         /** The "glibc-ld.so.cache1.1" format: a header, then 24-byte entries naming strings by file offset. */
-        static void readCache(ByteBuffer bytes, Map<String, List<Path>> cache) {
+        static void readCache(LibraryBytes bytes, Map<String, List<Path>> cache) {
             byte[] magic = "glibc-ld.so.cache1.1".getBytes(StandardCharsets.US_ASCII);
             int start = indexOf(bytes, magic);
             if (start < 0) return;
             bytes.order(ByteOrder.LITTLE_ENDIAN);
-            int count = bytes.getInt(start + 20);
+            long count = bytes.u32(start + 20);
+            LibraryBytes.count("cache entries", count, 1 << 20);
+            bytes.table("the cache entries", start + 48, 24 * count);
             for (int i = 0; i < count; i++) {
-                int entry = start + 48 + 24 * i;
-                String key = string(bytes, start, bytes.getInt(entry + 4));
-                String value = string(bytes, start, bytes.getInt(entry + 8));
+                long entry = start + 48 + 24L * i;
+                String key = bytes.text(start + bytes.u32(entry + 4), bytes.size());
+                String value = bytes.text(start + bytes.u32(entry + 8), bytes.size());
                 cache.computeIfAbsent(key, k -> new ArrayList<>()).add(Paths.get(value));
             }
         }
 
-        private static int indexOf(ByteBuffer bytes, byte[] magic) {
+        private static int indexOf(LibraryBytes bytes, byte[] magic) {
             search:
-            for (int at = 0; at + magic.length <= Math.min(bytes.limit(), 1 << 16); at++) {
+            for (int at = 0; at + magic.length <= Math.min(bytes.size(), 1 << 16); at++) {
                 for (int i = 0; i < magic.length; i++) {
-                    if (bytes.get(at + i) != magic[i]) continue search;
+                    if (bytes.u8(at + i) != magic[i]) continue search;
                 }
                 return at;
             }
             return -1;
         }
-
-        private static String string(ByteBuffer bytes, int base, int offset) {
-            return NativeLibraryFile.text(bytes, base + offset, StandardCharsets.UTF_8);
-        }
     }
 
     static final class Windows extends LibrarySearch {
         static final String SYSTEM_PLACE = "system folder";
-        private final Map<String, List<Path>> places = new LinkedHashMap<>();
+        private final List<Folder> order = new ArrayList<>();
+        private final List<Folder> path;
         private final Map<Path, Map<String, Path>> listings = new HashMap<>();
 
-        Windows(Map<String, String> environment, Path javaHome, Path currentFolder, int jvmBits, String jvmMachine) {
-            super(jvmBits, jvmMachine);
-            places.put("java.exe folder", List.of(javaHome.resolve("bin")));
+        /**
+         * The order for the imports of a DLL loaded by full path: the folder of java.exe, the system folders, the
+         * working folder, then PATH's entries (separated by ';'; empty and relative ones taken from the working
+         * folder).
+         */
+        Windows(Path javaExeFolder, List<Path> systemFolders, Path workingFolder, String pathValue,
+                Map<String, Path> pinned, int jvmBits, String jvmMachine) {
+            super(workingFolder, pinned, jvmBits, jvmMachine);
+            order.add(new Folder(javaExeFolder.toString(), javaExeFolder, "java.exe folder"));
+            for (Path folder : systemFolders) order.add(new Folder(folder.toString(), folder, SYSTEM_PLACE));
+            order.add(new Folder("", workingFolder, "working folder"));
+            path = folders(pathValue, ";", workingFolder, "PATH");
+            order.addAll(path);
+        }
+
+        /** The order of this process: java.exe of java.home, %SystemRoot%'s folders, the working folder, %PATH%. */
+        static Windows of(Map<String, String> environment, Path javaHome, Path workingFolder, Map<String, Path> pinned,
+                int jvmBits, String jvmMachine) {
+            List<Path> system = new ArrayList<>();
             String root = environment.getOrDefault("SystemRoot", environment.get("SYSTEMROOT"));
             if (root != null) {
                 Path windows = Paths.get(root);
-                places.put(SYSTEM_PLACE, List.of(child(windows, "System32"), child(windows, "System"), windows));
+                system.addAll(List.of(caseless(windows, "System32"), caseless(windows, "System"), windows));
             }
-            places.put("current folder", List.of(currentFolder));
-            String path = environment.getOrDefault("PATH", environment.get("Path"));
-            List<Path> pathFolders = new ArrayList<>();
-            for (String folder : pathList(path, File.pathSeparator)) pathFolders.add(Paths.get(folder));
-            places.put("PATH", pathFolders);
+            String pathValue = environment.getOrDefault("PATH", environment.get("Path"));
+            return new Windows(javaHome.resolve("bin"), system, workingFolder, pathValue, pinned, jvmBits, jvmMachine);
         }
 
         @Override
         String order() {
-            return "java.exe folder, system folders, current folder, PATH (not the needing DLL's own folder)";
+            return "java.exe folder, system folders, working folder, PATH (not the needing DLL's own folder)";
+        }
+
+        @Override
+        List<Folder> variableFolders() {
+            return path;
         }
 
         @Override
@@ -228,23 +350,27 @@ abstract class LibrarySearch {
 
         @Override
         Result find(String name, NativeLibraryFile neededBy) {
-            List<String> passedOver = new ArrayList<>();
             String lower = name.toLowerCase(Locale.ROOT);
+            if (pinned.containsKey(lower)) return pinnedResult(name, pinned.get(lower));
             if (lower.startsWith("api-ms-win-") || lower.startsWith("ext-ms-")) {
-                return new Result(name, null, "API set", passedOver);
+                return new Result(name, null, "API set", List.of(), List.of(), null, List.of(), null);
             }
-            for (Map.Entry<String, List<Path>> place : places.entrySet()) {
-                for (Path folder : place.getValue()) {
-                    Path found = fitting(listing(folder).get(lower), passedOver);
-                    if (found != null) return new Result(name, found, place.getKey(), passedOver);
-                }
-            }
-            return new Result(name, null, null, passedOver);
+            return search(name, order, List.of());
         }
 
         /** A folder's entry of this name in any case, as Windows finds it. */
-        private Path child(Path folder, String name) {
-            return listing(folder).getOrDefault(name.toLowerCase(Locale.ROOT), folder.resolve(name));
+        @Override
+        Path child(Path folder, String name) {
+            return listing(folder).get(name.toLowerCase(Locale.ROOT));
+        }
+
+        private static Path caseless(Path folder, String name) {
+            try (Stream<Path> entries = Files.list(folder)) {
+                return entries.filter(e -> e.getFileName().toString().equalsIgnoreCase(name)).findFirst()
+                        .orElse(folder.resolve(name));
+            } catch (IOException | RuntimeException e) {
+                return folder.resolve(name);
+            }
         }
 
         /** A folder's files by lower-case name: Windows names match without regard to case. */

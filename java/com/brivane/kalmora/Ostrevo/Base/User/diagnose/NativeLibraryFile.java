@@ -2,9 +2,11 @@ package com.brivane.kalmora.Ostrevo.Base.User.diagnose;
 
 import java.io.IOException;
 import java.nio.ByteBuffer;
-import java.nio.charset.Charset;
+import java.nio.channels.FileChannel;
 import java.nio.file.Files;
+import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
+import java.nio.file.StandardOpenOption;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.LinkedHashSet;
@@ -23,7 +25,21 @@ final class NativeLibraryFile {
     /** Key of {@link #imports} for functions that no particular library is named for (unversioned ELF symbols). */
     static final String ANY_LIBRARY = "";
 
-    private static final long MAXIMUM_BYTES = 512L << 20;
+    private static final long MAXIMUM_BYTES = 1L << 30;
+
+    /**
+     * A file whose first bytes say ELF or PE, of this word size and machine (null when not even that much is
+     * readable), but whose tables do not hold: a loader that takes it may crash the process, so it is never loaded.
+     */
+    static final class MalformedFile extends IOException {
+        private static final long serialVersionUID = 1L;
+        final transient NativeLibraryFile identity;
+
+        MalformedFile(String message, NativeLibraryFile identity) {
+            super(message);
+            this.identity = identity;
+        }
+    }
 
     final Path path;
     final Format format;
@@ -31,6 +47,8 @@ final class NativeLibraryFile {
     final String machine;
     /** Load-time needs: ELF DT_NEEDED, PE import directory. */
     final List<String> needed = new ArrayList<>();
+    /** ELF DT_SONAME: the name the loader binds a need to once the file is loaded; null if none. */
+    String soname;
     /** ELF search folders recorded in the file, as written ($ORIGIN unexpanded). */
     final List<String> runPath = new ArrayList<>();
     final List<String> rPath = new ArrayList<>();
@@ -50,16 +68,37 @@ final class NativeLibraryFile {
         this.machine = machine;
     }
 
-    /** Reads the headers of an ELF or PE file; an IOException says why it is neither, or is cut short. */
+    /**
+     * Reads the headers of an ELF or PE file, mapped rather than copied so that a large file costs no heap. An
+     * IOException says why it is neither; a {@link MalformedFile}, that it is one with tables that do not hold.
+     */
     static NativeLibraryFile read(Path path) throws IOException {
-        if (Files.size(path) > MAXIMUM_BYTES) throw new IOException("over " + (MAXIMUM_BYTES >> 20) + " MiB");
-        ByteBuffer bytes = ByteBuffer.wrap(Files.readAllBytes(path));
+        if (!Files.exists(path)) throw new NoSuchFileException(path.toString(), null, "no such file");
+        if (!Files.isRegularFile(path)) throw new IOException("not a regular file");
+        try (FileChannel channel = FileChannel.open(path, StandardOpenOption.READ)) {
+            long size = channel.size();
+            if (size > MAXIMUM_BYTES) throw new IOException("over " + (MAXIMUM_BYTES >> 20) + " MiB");
+            return read(path, channel.map(FileChannel.MapMode.READ_ONLY, 0, size));
+        }
+    }
+
+    static NativeLibraryFile read(Path path, ByteBuffer mapped) throws IOException {
+        LibraryBytes bytes = new LibraryBytes(mapped);
+        NativeLibraryFile identity = null;
         try {
-            if (ElfReader.isElf(bytes)) return ElfReader.read(path, bytes);
-            if (PeReader.isPe(bytes)) return PeReader.read(path, bytes);
+            if (ElfReader.isElf(bytes)) {
+                identity = ElfReader.identity(path, bytes);
+                return ElfReader.read(identity, bytes);
+            }
+            if (PeReader.isPe(bytes)) {
+                identity = PeReader.identity(path, bytes);
+                return PeReader.read(identity, bytes);
+            }
         } catch (RuntimeException e) {
-            throw new IOException("a " + (ElfReader.isElf(bytes) ? "ELF" : "PE") + " file with malformed headers ("
-                    + e + ")", e);
+            String kind = identity != null ? identity.describe() : ElfReader.isElf(bytes) ? "ELF" : "PE";
+            String reason = e instanceof LibraryBytes.Malformed ? e.getMessage() : e.toString();
+            throw new MalformedFile("malformed: a " + kind + " file whose headers do not hold (" + reason + ")",
+                    identity);
         }
         throw new IOException("neither an ELF nor a PE file");
     }
@@ -76,15 +115,6 @@ final class NativeLibraryFile {
 
     Set<String> importsFrom(String library) {
         return imports.computeIfAbsent(library, l -> new LinkedHashSet<>());
-    }
-
-    /** The NUL-terminated text that starts at this offset. */
-    static String text(ByteBuffer bytes, int start, Charset charset) {
-        int end = start;
-        while (bytes.get(end) != 0) end++;
-        byte[] text = new byte[end - start];
-        bytes.get(start, text);
-        return new String(text, charset);
     }
 
     /** The machine name of the JVM's os.arch, in the names the readers use. */

@@ -1,32 +1,54 @@
 package com.brivane.kalmora.Ostrevo.Base.User.diagnose;
 
-import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Set;
 
-/** Reads the machine, the import directory and the export names of a PE file (a Windows DLL or program). */
+/**
+ * Reads the machine, the import directory and the export names of a PE file (a Windows DLL or program). The
+ * headers, the section table and each section's bytes must lie inside the file; every directory is read within the
+ * section that holds it.
+ */
 final class PeReader {
     private static final int PE32 = 0x10b;
     private static final int PE32_PLUS = 0x20b;
     private static final int EXPORT_DIRECTORY = 0;
     private static final int IMPORT_DIRECTORY = 1;
+    /** The loader's own limit of sections, the number of data directories there are, and caps above real DLLs'. */
+    private static final int MAXIMUM_SECTIONS = 96;
+    private static final int DIRECTORIES = 16;
+    private static final int MAXIMUM_IMPORTED_DLLS = 1024;
+    private static final int MAXIMUM_FUNCTIONS = 1 << 16;
 
     private PeReader() {}
 
-    static boolean isPe(ByteBuffer bytes) {
-        if (bytes.limit() < 0x40 || bytes.get(0) != 'M' || bytes.get(1) != 'Z') return false;
-        long header = bytes.order(ByteOrder.LITTLE_ENDIAN).getInt(0x3c) & 0xffffffffL;
-        return header + 4 <= bytes.limit() && bytes.getInt((int) header) == 0x00004550;  // "PE\0\0"
+    static boolean isPe(LibraryBytes bytes) {
+        if (bytes.size() < 0x40 || bytes.u8(0) != 'M' || bytes.u8(1) != 'Z') return false;
+        long header = bytes.order(ByteOrder.LITTLE_ENDIAN).u32(0x3c);
+        return header + 4 <= bytes.size() && bytes.s32(header) == 0x00004550;  // "PE\0\0"
     }
 
-    private record Section(long address, long size, long fileOffset) {}
+    private record Section(long address, long size, long fileOffset) {
+        boolean holds(long at) {
+            return at >= address && at - address < size;
+        }
+    }
 
-    static NativeLibraryFile read(Path path, ByteBuffer bytes) {
-        return new PeReader.Image(bytes).read(path);
+    /** Format, word size and machine: the COFF header and the optional header's magic. */
+    static NativeLibraryFile identity(Path path, LibraryBytes bytes) {
+        long coff = bytes.u32(0x3c) + 4;
+        bytes.table("the COFF header", coff, 24);
+        int magic = bytes.u16(coff + 20);
+        if (magic != PE32 && magic != PE32_PLUS) throw new LibraryBytes.Malformed(String.format("magic 0x%x", magic));
+        return new NativeLibraryFile(path, NativeLibraryFile.Format.PE, magic == PE32_PLUS ? 64 : 32,
+                machineName(bytes.u16(coff)));
+    }
+
+    static NativeLibraryFile read(NativeLibraryFile file, LibraryBytes bytes) {
+        new PeReader.Image(bytes, file.bits == 64).readInto(file);
+        return file;
     }
 
     private static String machineName(int machine) {
@@ -40,61 +62,68 @@ final class PeReader {
     }
 
     private static final class Image {
-        private final ByteBuffer bytes;
-        private final int machine;
+        private final LibraryBytes bytes;
         private final boolean plus;
-        private final int directories;
-        private final int directoryCount;
+        private final long directories;
+        private final long directoryCount;
         private final List<Section> sections = new ArrayList<>();
 
-        Image(ByteBuffer bytes) {
-            this.bytes = bytes.order(ByteOrder.LITTLE_ENDIAN);
-            int coff = bytes.getInt(0x3c) + 4;
-            machine = ElfReader.u16(bytes, coff);
-            int sectionCount = ElfReader.u16(bytes, coff + 2);
-            int optionalSize = ElfReader.u16(bytes, coff + 16);
-            int optional = coff + 20;
-            int magic = ElfReader.u16(bytes, optional);
-            if (magic != PE32 && magic != PE32_PLUS) throw new IllegalArgumentException(String.format("magic 0x%x", magic));
-            plus = magic == PE32_PLUS;
-            directoryCount = bytes.getInt(optional + (plus ? 108 : 92));
-            directories = optional + (plus ? 112 : 96);
+        Image(LibraryBytes bytes, boolean plus) {
+            this.bytes = bytes;
+            this.plus = plus;
+            long coff = bytes.u32(0x3c) + 4;
+            int sectionCount = bytes.u16(coff + 2);
+            int optionalSize = bytes.u16(coff + 16);
+            long optional = coff + 20;
+            bytes.table("the optional header", optional, optionalSize);
+            int directoriesAt = plus ? 112 : 96;
+            if (optionalSize < directoriesAt) throw new LibraryBytes.Malformed("an optional header of " + optionalSize + " bytes");
+            directoryCount = Math.min(bytes.u32(optional + directoriesAt - 4), (optionalSize - directoriesAt) / 8);
+            directories = optional + directoriesAt;
+            LibraryBytes.count("sections", sectionCount, MAXIMUM_SECTIONS);
+            long table = optional + optionalSize;
+            bytes.table("the section table", table, 40L * sectionCount);
             for (int i = 0; i < sectionCount; i++) {
-                int at = optional + optionalSize + 40 * i;
-                long virtualSize = ElfReader.u32(bytes, at + 8);
-                long rawSize = ElfReader.u32(bytes, at + 16);
-                sections.add(new Section(ElfReader.u32(bytes, at + 12), Math.max(virtualSize, rawSize),
-                        ElfReader.u32(bytes, at + 20)));
+                long at = table + 40L * i;
+                long rawSize = bytes.u32(at + 16);
+                long fileOffset = bytes.u32(at + 20);
+                bytes.table("section " + i, fileOffset, rawSize);
+                // Past its raw data a section is zeros in memory: only the raw bytes are read from the file.
+                sections.add(new Section(bytes.u32(at + 12), Math.min(bytes.u32(at + 8), rawSize), fileOffset));
             }
         }
 
-        NativeLibraryFile read(Path path) {
-            NativeLibraryFile file = new NativeLibraryFile(path, NativeLibraryFile.Format.PE, plus ? 64 : 32,
-                    machineName(machine));
+        void readInto(NativeLibraryFile file) {
             long imports = directory(IMPORT_DIRECTORY);
             if (imports != 0) readImports(imports, file);
             long exports = directory(EXPORT_DIRECTORY);
             if (exports != 0) readExports(exports, file.exports);
-            return file;
         }
 
         private long directory(int index) {
-            if (index >= directoryCount) return 0;
-            return ElfReader.u32(bytes, directories + 8 * index);
+            if (index >= Math.min(directoryCount, DIRECTORIES)) return 0;
+            return bytes.u32(directories + 8L * index);
         }
 
         private void readImports(long address, NativeLibraryFile file) {
-            for (int at = offset(address); ; at += 20) {
-                long names = ElfReader.u32(bytes, at);
-                long library = ElfReader.u32(bytes, at + 12);
-                long thunks = ElfReader.u32(bytes, at + 16);
+            Section section = section(address);
+            for (long descriptor = address; ; descriptor += 20) {
+                long at = offset(section, descriptor, 20);
+                long names = bytes.u32(at);
+                long library = bytes.u32(at + 12);
+                long thunks = bytes.u32(at + 16);
                 if (library == 0) break;
                 String name = string(library);
                 file.needed.add(name);
+                LibraryBytes.count("imported DLLs", file.needed.size(), MAXIMUM_IMPORTED_DLLS);
                 Set<String> functions = file.importsFrom(name);
                 int entrySize = plus ? 8 : 4;
-                for (int entry = offset(names != 0 ? names : thunks); ; entry += entrySize) {
-                    long value = plus ? bytes.getLong(entry) : ElfReader.u32(bytes, entry);
+                long list = names != 0 ? names : thunks;
+                Section listSection = section(list);
+                for (int count = 1; ; count++) {
+                    LibraryBytes.count("functions imported from " + name, count, MAXIMUM_FUNCTIONS);
+                    long entry = offset(listSection, list + (long) (count - 1) * entrySize, entrySize);
+                    long value = plus ? bytes.s64(entry) : bytes.u32(entry);
                     if (value == 0) break;
                     boolean byOrdinal = plus ? value < 0 : (value & 0x80000000L) != 0;
                     functions.add(byOrdinal ? "#" + (value & 0xffff) : string((value & 0x7fffffffL) + 2));
@@ -103,23 +132,34 @@ final class PeReader {
         }
 
         private void readExports(long address, Set<String> exports) {
-            int directory = offset(address);
-            long count = ElfReader.u32(bytes, directory + 24);
-            int names = offset(ElfReader.u32(bytes, directory + 32));
-            for (int i = 0; i < count; i++) exports.add(string(ElfReader.u32(bytes, names + 4 * i)));
+            Section section = section(address);
+            long directory = offset(section, address, 40);
+            long count = bytes.u32(directory + 24);
+            LibraryBytes.count("exported names", count, MAXIMUM_FUNCTIONS);
+            long namesAddress = bytes.u32(directory + 32);
+            if (count == 0) return;
+            long names = offset(section(namesAddress), namesAddress, 4 * count);
+            for (int i = 0; i < count; i++) exports.add(string(bytes.u32(names + 4L * i)));
         }
 
-        private int offset(long address) {
+        private Section section(long address) {
             for (Section section : sections) {
-                if (address >= section.address && address < section.address + section.size) {
-                    return Math.toIntExact(section.fileOffset + address - section.address);
-                }
+                if (section.holds(address)) return section;
             }
-            throw new IllegalArgumentException(String.format("address 0x%x in no section", address));
+            throw new LibraryBytes.Malformed(String.format("address 0x%x in no section", address));
+        }
+
+        /** The file offset of length bytes at this address, all of them inside the section. */
+        private long offset(Section section, long address, long length) {
+            if (!section.holds(address) || length > section.size - (address - section.address)) {
+                throw new LibraryBytes.Malformed(String.format("%d bytes at 0x%x run past their section", length, address));
+            }
+            return section.fileOffset + address - section.address;
         }
 
         private String string(long address) {
-            return NativeLibraryFile.text(bytes, offset(address), StandardCharsets.ISO_8859_1);
+            Section section = section(address);
+            return bytes.text(offset(section, address, 1), section.fileOffset + section.size);
         }
     }
 }

@@ -21,6 +21,7 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
+import org.junit.jupiter.params.provider.MethodSource;
 import org.junit.jupiter.params.provider.ValueSource;
 
 /**
@@ -54,16 +55,47 @@ class DiagnoseTest {
         }
     }
 
+    /**
+     * The dynamic loader of this JVM: the children start java through it with --inhibit-cache, so that what this
+     * host's /etc/ld.so.cache holds (the product's own libraries, say) plays no part; the diagnosis sees that and
+     * leaves the cache out of the order too.
+     */
+    private static final String LOADER = loader();
+
+    private static String loader() {
+        try (java.util.stream.Stream<String> maps = Files.lines(Paths.get("/proc/self/maps"))) {
+            return maps.filter(line -> line.matches(".* /.*/ld-linux[^/]*\\.so[.0-9]*$"))
+                    .map(line -> line.substring(line.indexOf('/'))).findFirst().orElse(null);
+        } catch (IOException e) {
+            return null;
+        }
+    }
+
+    /** This JDK's java, started through the loader told to ignore its cache. */
+    private static List<String> java() {
+        List<String> command = new ArrayList<>();
+        if (LOADER != null) command.addAll(List.of(LOADER, "--inhibit-cache"));
+        command.add(Paths.get(System.getProperty("java.home"), "bin", "java").toString());
+        return command;
+    }
+
     /** Diagnose in a fresh JVM, with this java.library.path, LD_LIBRARY_PATH (null: none) and environment. */
     private static Run diagnose(List<String> jvmOptions, String libraryPath, String loaderPath, Map<String, String> environment,
             String... arguments) throws Exception {
-        List<String> command = new ArrayList<>(List.of(Paths.get(System.getProperty("java.home"), "bin", "java").toString(),
-                "-Xcheck:jni"));
+        return diagnose(jvmOptions, libraryPath, loaderPath, environment, null, arguments);
+    }
+
+    /** The same in this working folder (null: the test's). */
+    private static Run diagnose(List<String> jvmOptions, String libraryPath, String loaderPath, Map<String, String> environment,
+            Path workingFolder, String... arguments) throws Exception {
+        List<String> command = java();
+        command.add("-Xcheck:jni");
         command.addAll(jvmOptions);
         command.add("-Djava.library.path=" + libraryPath);
         command.addAll(List.of("--module-path", BRIDGE_JAR.toString(), "--module", MODULE + "/" + Diagnose.class.getName()));
         command.addAll(List.of(arguments));
         ProcessBuilder builder = new ProcessBuilder(command);
+        if (workingFolder != null) builder.directory(workingFolder.toFile());
         builder.environment().remove("LD_LIBRARY_PATH");
         if (loaderPath != null) builder.environment().put("LD_LIBRARY_PATH", loaderPath);
         builder.environment().putAll(environment);
@@ -117,7 +149,10 @@ class DiagnoseTest {
         run.has("Loaded:            yes\n");
         run.has("JNIZorvaInit:      status 0\n");
         run.has("JNIGetVersion:     status 0, server version 900\n");
-        run.has("No problems found.");
+        for (String name : new String[] {"libkemloSess90x64.so", "libkemloAcl90x64.so"}) {
+            run.has("\n  - " + name + " at " + STAND_IN_DIR.resolve(name) + " is the demo's stand-in, not the product");
+        }
+        assertFalse(run.out.contains("Findings"), run.out);
     }
 
     /** The C library's own word on its version ("glibc 2.36"); its newest symbol version carries that number. */
@@ -169,6 +204,8 @@ class DiagnoseTest {
         run.has("Loaded:            yes\n");
         run.has("JNIZorvaInit:      status " + status + "\n");
         run.has("JNIGetVersion:     status 10\n");
+        run.has("\n  - the library loads, but JNIZorvaInit returns " + status + ". Fix: ");
+        assertFalse(run.out.contains("No problems found"), run.out);
         assertTrue(("\n" + run.err).contains("\nkemloDemoProduct: " + file + problem + "\n"), run.err);
     }
 
@@ -210,8 +247,11 @@ class DiagnoseTest {
         run.has("  libkemloAcl90x64.so: " + INCOMPLETE_ACL_DIR.resolve("libkemloAcl90x64.so") + " (LD_LIBRARY_PATH)\n");
         run.has("lacking what libpelnarZorvaAuth.so takes from the libraries it needs: kemloAclFree\n");
         run.has("undefined symbol: kemloAclFree");
-        run.has("  - no library that libpelnarZorvaAuth.so needs defines kemloAclFree. Fix: a library found is not the"
-                + " product's client library of the version this bridge is built for");
+        run.has("  - no library that libpelnarZorvaAuth.so needs defines kemloAclFree: none of libkemloSess90x64.so ("
+                + STAND_IN_DIR.resolve("libkemloSess90x64.so") + "), libkemloAcl90x64.so ("
+                + INCOMPLETE_ACL_DIR.resolve("libkemloAcl90x64.so") + "), libc.so.6 (");
+        run.has("; by its name kemloAclFree belongs to libkemloAcl90x64.so (" + INCOMPLETE_ACL_DIR.resolve("libkemloAcl90x64.so")
+                + "). Fix: a library found is not the product's client library of the version this bridge is built for");
         run.has("Fix:               a client library found lacks a function the bridge needs");
     }
 
@@ -294,8 +334,9 @@ class DiagnoseTest {
     @Test
     void withoutNativeAccessNewerJdksWarnAndDenyModeRefuses() throws Exception {
         assumeTrue(Runtime.version().feature() >= 24, "JDK 24 and newer restrict JNI");
-        List<String> command = new ArrayList<>(List.of(Paths.get(System.getProperty("java.home"), "bin", "java").toString(),
-                "-Djava.library.path=" + BRIDGE_DIR, "--module-path", BRIDGE_JAR.toString(), "--module",
+        List<String> command = java();
+        int options = command.size();
+        command.addAll(List.of("-Djava.library.path=" + BRIDGE_DIR, "--module-path", BRIDGE_JAR.toString(), "--module",
                 MODULE + "/" + Diagnose.class.getName()));
         ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true);
         builder.environment().put("LD_LIBRARY_PATH", STAND_IN_DIR.toString());
@@ -307,7 +348,7 @@ class DiagnoseTest {
         warned.has("WARNING: A restricted method in java.lang.System has been called\n");
         warned.has("  - native access is not enabled: JDK " + Runtime.version().feature());
 
-        command.add(1, "--illegal-native-access=deny");
+        command.add(options, "--illegal-native-access=deny");
         process = builder.command(command).start();
         output = read(process.getInputStream());
         Run denied = new Run(process.waitFor(), output, "");
@@ -324,5 +365,266 @@ class DiagnoseTest {
         run.exits(2);
         assertTrue(run.err.contains("usage: Diagnose"), run.err);
         assertTrue(run.err.contains(argument), run.err);
+    }
+
+    /** A crafted file's case: what it is, the file(s) it plants, how the diagnosis is run, what it must say. */
+    private record Crafted(String what, CraftedSetup setup, int exit, String line) {
+        @Override
+        public String toString() {
+            return what;
+        }
+    }
+
+    /** Plants the crafted file(s) in the folder, returning the diagnosis' java.library.path, LD_LIBRARY_PATH, arguments. */
+    private interface CraftedSetup {
+        String[] plant(Path folder) throws Exception;
+    }
+
+    private static byte[] withoutNuls(byte[] head, int size) {
+        byte[] file = new byte[size];
+        java.util.Arrays.fill(file, (byte) 'A');
+        System.arraycopy(head, 0, file, 0, head.length);
+        return file;
+    }
+
+    static List<Crafted> craftedFiles() {
+        byte[] arm = new byte[24];
+        System.arraycopy(new byte[] {0x7f, 'E', 'L', 'F', 2, 1, 1}, 0, arm, 0, 7);
+        arm[16] = 3;   // a shared object
+        arm[18] = 40;  // for ARM: the loader skips it
+        arm[20] = 1;   // version 1
+        String longName = "x".repeat(1 << 20);
+        return List.of(
+            new Crafted("a 2 MB file for another machine without NULs, under a client library's name", folder -> {
+                Files.write(folder.resolve("libkemloAcl90x64.so"), withoutNuls(arm, 2 << 20));
+                return new String[] {BRIDGE_DIR.toString(), folder + ":" + STAND_IN_DIR};
+            }, 0, "  libkemloAcl90x64.so: passed over {}/libkemloAcl90x64.so (malformed: a ELF 64-bit ARM file whose"
+                    + " headers do not hold ("),
+            new Crafted("65,536 needed entries pointing at one 1 MB string", folder -> {
+                TestImages.Elf elf = new TestImages.Elf();
+                int strings = elf.section(3, TestImages.Elf.strings(longName), 0, 0);
+                long[] dynamic = new long[2 * 65536];
+                for (int i = 0; i < 65536; i++) {
+                    dynamic[2 * i] = 1;
+                    dynamic[2 * i + 1] = 1;
+                }
+                elf.section(6, TestImages.Elf.dynamic(dynamic), strings, 16);
+                Files.write(folder.resolve("libneedy.so"), elf.bytes());
+                return new String[] {BRIDGE_DIR.toString(), null, "--file", folder.resolve("libneedy.so").toString()};
+            }, 1, "Format:            cannot be read: malformed: a ELF 64-bit x86-64 file whose headers do not hold (a name"
+                    + " at offset 65 longer than 4096 bytes)"),
+            new Crafted("a PE import table listing one function 100,000 times", folder -> {
+                Files.write(folder.resolve("imports.dll"), TestImages.peImportingOneFunction(100_000));
+                return new String[] {BRIDGE_DIR.toString(), null, "--file", folder.resolve("imports.dll").toString()};
+            }, 1, "Format:            cannot be read: malformed: a PE 64-bit x86-64 file whose headers do not hold (65537"
+                    + " functions imported from a.dll (at most 65536))"),
+            new Crafted("a symbol table of 100,000 symbols naming 4,000-byte names", folder -> {
+                TestImages.Elf elf = new TestImages.Elf();
+                int strings = elf.section(3, TestImages.Elf.strings("s".repeat(4000)), 0, 0);
+                java.nio.ByteBuffer symbols = java.nio.ByteBuffer.allocate(24 * 100_000).order(java.nio.ByteOrder.LITTLE_ENDIAN);
+                for (int i = 1; i < 100_000; i++) {
+                    symbols.putInt(24 * i, 1 + i % 16).put(24 * i + 4, (byte) 0x12).putShort(24 * i + 6, (short) 1);
+                }
+                elf.section(11, symbols.array(), strings, 24);
+                Files.write(folder.resolve("libsymbols.so"), elf.bytes());
+                return new String[] {BRIDGE_DIR.toString(), null, "--file", folder.resolve("libsymbols.so").toString()};
+            }, 1, "whose headers do not hold (names over 16 MiB in all)"),
+            new Crafted("a copy of the bridge with e_phnum 0xffff", folder -> {
+                byte[] bridge = Files.readAllBytes(BRIDGE_DIR.resolve("libpelnarZorvaAuth.so"));
+                bridge[0x38] = (byte) 0xff;
+                bridge[0x39] = (byte) 0xff;
+                Files.write(folder.resolve("libpelnarZorvaAuth.so"), bridge);
+                return new String[] {folder.toString(), STAND_IN_DIR.toString()};
+            }, 1, "Format:            cannot be read: malformed: a ELF 64-bit x86-64 file whose headers do not hold"
+                    + " (e_phnum 0xffff, which the loader does not handle)\n"),
+            new Crafted("a needed name holding ESC[2K and a carriage return", folder -> {
+                Files.write(folder.resolve("libescape.so"), TestImages.elf64Needing("lib\u001b[2K\rgone.so"));
+                return new String[] {BRIDGE_DIR.toString(), null, "--file", folder.resolve("libescape.so").toString()};
+            }, 1, "  lib\\x1b[2K\\x0dgone.so: MISSING, needed by libescape.so\n"),
+            new Crafted("a missing needed library named by its full path", folder -> {
+                Files.write(folder.resolve("libbypath.so"), TestImages.elf64Needing(folder + "/gone/libgone.so"));
+                return new String[] {BRIDGE_DIR.toString(), null, "--file", folder.resolve("libbypath.so").toString()};
+            }, 1, "  {}/gone/libgone.so: MISSING, needed by libbypath.so (named by its path: no such file {}/gone/libgone.so)"));
+    }
+
+    /**
+     * A crafted file, planted where the diagnosis reads it, in a small heap: a clear line and the documented exit
+     * status, no control character on the terminal, and a malformed file never loaded (the JVM would crash).
+     */
+    @ParameterizedTest
+    @MethodSource("craftedFiles")
+    @org.junit.jupiter.api.Timeout(120)  // catches a hang; each case takes a second or two
+    void craftedFileIsReportedQuickly(Crafted crafted) throws Exception {
+        String[] setup = crafted.setup.plant(directory);
+        List<String> arguments = java.util.Arrays.asList(setup).subList(2, setup.length);
+        Run run = diagnose(List.of(ENABLED, "-Xmx64m"), setup[0], setup[1], Map.of(), arguments.toArray(new String[0]));
+        run.exits(crafted.exit);
+        run.has(crafted.line.replace("{}", directory.toString()));
+        assertFalse(run.out.matches("(?s).*[\\x00-\\x09\\x0b-\\x1f\\x7f].*"), "a control character in:\n" + run.out);
+        assertFalse(run.out.contains("could not finish"), run.out);
+        if (crafted.exit == 1 && run.out.contains("malformed")) run.has("Loaded:            no, not loaded: ");
+    }
+
+    /** A deployment as the loader meets it: folders, LD_LIBRARY_PATH, the working folder, maybe a pinned folder. */
+    private record Layout(String what, LayoutSetup setup, int exit, String... lines) {
+        @Override
+        public String toString() {
+            return what;
+        }
+    }
+
+    /** The layout's folders, made under root: the product's (a copy of the stand-ins), the working folder. */
+    private record Folders(Path root, Path product, Path work) {
+        Path folder(String name) throws IOException {
+            Path folder = Files.createDirectories(root.resolve(name));
+            Files.setPosixFilePermissions(folder, java.nio.file.attribute.PosixFilePermissions.fromString("rwxr-xr-x"));
+            return folder;
+        }
+
+        /** A stand-in client library copied into the folder, as a planted or shadowing copy. */
+        Path plant(Path folder, String name) throws IOException {
+            Path file = Files.copy(STAND_IN_DIR.resolve(name), folder.resolve(name));
+            Files.setPosixFilePermissions(file, java.nio.file.attribute.PosixFilePermissions.fromString("rwxr-xr-x"));
+            return file;
+        }
+    }
+
+    /** Sets the layout up; returns LD_LIBRARY_PATH, then JVM options. */
+    private interface LayoutSetup {
+        List<String> make(Folders folders) throws Exception;
+    }
+
+    static List<Layout> layouts() {
+        String sess = "libkemloSess90x64.so";
+        String acl = "libkemloAcl90x64.so";
+        return List.of(
+            new Layout("an empty LD_LIBRARY_PATH entry, a library planted in the working folder", f -> {
+                f.plant(f.work, sess);
+                return List.of(":" + f.product);
+            }, 4, "\n  entry \"\" (empty: the working folder {work})\n",
+                "\n  " + sess + ": {work}/" + sess + " (LD_LIBRARY_PATH)\n",
+                "\n  - " + sess + " is taken from the LD_LIBRARY_PATH entry \"\" (empty: the working folder {work}): whatever"
+                        + " the working folder holds loads as the product's " + sess + ". Fix: remove the empty entry",
+                "\n  - LD_LIBRARY_PATH entry \"\" (empty: the working folder {work}) is searched for " + acl
+                        + " before {product}/" + acl + ": a " + acl + " planted in the working folder loads instead"),
+            new Layout("a relative LD_LIBRARY_PATH entry", f -> {
+                f.plant(f.folder("work/lib"), acl);
+                return List.of("lib:" + f.product);
+            }, 4, "\n  entry lib (relative: {work}/lib)\n", "\n  " + acl + ": {work}/lib/" + acl + " (LD_LIBRARY_PATH)\n",
+                "\n  - " + acl + " is taken from the LD_LIBRARY_PATH entry lib (relative: {work}/lib): whatever the working"
+                        + " folder holds loads as the product's " + acl + ". Fix: name the folder by its absolute path"),
+            new Layout("a world-writable folder before the product's", f -> {
+                Path open = f.folder("open");
+                Files.setPosixFilePermissions(open, java.nio.file.attribute.PosixFilePermissions.fromString("rwxrwxrwx"));
+                return List.of(open + ":" + f.product);
+            }, 4, "\n  " + sess + ": {product}/" + sess + " (LD_LIBRARY_PATH)\n",
+                "\n  - searched folder {root}/open (for " + sess + ", before the copy that loads) is writable by everyone"
+                        + " (mode 0777): a library planted there loads instead. Fix: chown root {root}/open and chmod go-w"),
+            new Layout("a product library shadowed by a second copy", f -> {
+                f.plant(f.folder("first"), acl);
+                return List.of(f.root.resolve("first") + ":" + f.product);
+            }, 4, "\n  " + acl + ": {root}/first/" + acl + " (LD_LIBRARY_PATH)\n    shadows {product}/" + acl
+                        + " (LD_LIBRARY_PATH)\n",
+                "\n  - " + acl + " is found in 2 places: {root}/first/" + acl + " (LD_LIBRARY_PATH) loads, before {product}/"
+                        + acl + " (LD_LIBRARY_PATH)."),
+            new Layout("a product library others can write", f -> {
+                Files.setPosixFilePermissions(f.product.resolve(acl),
+                        java.nio.file.attribute.PosixFilePermissions.fromString("rwxrwxrw-"));
+                return List.of(f.product.toString());
+            }, 4, "\n  - " + acl + " {product}/" + acl + " is writable by everyone (mode 0776): they can replace what loads."),
+            new Layout("a product library owned by another user", f -> {
+                Files.setAttribute(f.product.resolve(sess), "unix:uid", 65534);
+                return List.of(f.product.toString());
+            }, 4, "\n  - " + sess + " {product}/" + sess + " is owned by uid 65534, not root"),
+            new Layout("pinned, with a copy planted in the working folder", f -> {
+                f.plant(f.work, sess);
+                return List.of(":" + f.product, "-Dpelnar" + "ZorvaAuth.productDir=" + f.product);
+            }, 0, "\nProduct libraries: pinned to {product} (" + Diagnose.PRODUCT_DIR_PROPERTY + ")",
+                "\n  " + sess + ": {product}/" + sess + " (pinned)\n", "\nLoading:           System.load(\"{product}/" + sess
+                        + "\") (pinned)\n"),
+            new Layout("a pinned folder that lacks a library", f -> {
+                Files.delete(f.product.resolve(acl));
+                return List.of(f.product.toString(), "-D" + Diagnose.PRODUCT_DIR_PROPERTY + "=" + f.product);
+            }, 1, "\n  " + acl + ": {product}/" + acl + " -- is not there\n",
+                "\n  - the pinned {product}/" + acl + " is not there. Nothing is loaded in its place."),
+            new Layout("a pinned folder holding a 32-bit library", f -> {
+                Files.write(f.product.resolve(acl), TestImages.elf32Header());
+                return List.of(f.product.toString(), "-D" + Diagnose.PRODUCT_DIR_PROPERTY + "=" + f.product);
+            }, 1, "\n  " + acl + ": {product}/" + acl + " -- is ELF 32-bit i386, this JVM is 64-bit x86-64\n"),
+            new Layout("a clean layout", f -> List.of(f.product.toString()), 0,
+                "\n  " + sess + ": {product}/" + sess + " (LD_LIBRARY_PATH)\n"));
+    }
+
+    /**
+     * The diagnosis against the loader itself: in each layout it names the file the loader then loads for each
+     * product library (the loader's own LD_DEBUG=libs "calling init" lines), and it raises the findings with the
+     * documented exit status. Files the tests make are root's when they run as root; as another user every one of
+     * them would be a finding, so the audit cases need root.
+     */
+    @ParameterizedTest
+    @MethodSource("layouts")
+    void diagnosisNamesWhatTheLoaderLoadsAndAuditsIt(Layout layout) throws Exception {
+        assumeTrue((Integer) Files.getAttribute(directory, "unix:uid") == 0,
+                "the audit trusts root alone: run as root to make a layout with no finding in it");
+        Path root = directory.toRealPath();
+        Folders folders = new Folders(root, null, null);
+        folders = new Folders(root, folders.folder("product"), folders.folder("work"));
+        for (String name : STAND_INS) folders.plant(folders.product, name);
+        List<String> made = layout.setup.make(folders);
+        List<String> options = new ArrayList<>(List.of(ENABLED));
+        options.addAll(made.subList(1, made.size()));
+        Run run = diagnose(options, BRIDGE_DIR.toString(), made.get(0), Map.of("LD_DEBUG", "libs"), folders.work);
+        for (String line : layout.lines) {
+            run.has(line.replace("{work}", folders.work.toString()).replace("{product}", folders.product.toString())
+                    .replace("{root}", root.toString()));
+        }
+        run.exits(layout.exit);
+        assertEquals(layout.exit == Diagnose.LOADS_WITH_FINDINGS, run.out.contains("\nFindings"), run.out);
+        for (String name : new String[] {"libkemloSess90x64.so", "libkemloAcl90x64.so"}) {
+            java.util.regex.Matcher named = java.util.regex.Pattern.compile("\n  " + name + ": (/[^ \n]*)").matcher(run.out);
+            java.util.regex.Matcher loaded = java.util.regex.Pattern.compile("calling init: ([^\n]*" + name + ")\n").matcher(run.err);
+            if (layout.exit == Diagnose.DOES_NOT_LOAD) {
+                assertFalse(loaded.find(), "loaded though the diagnosis says it does not:\n" + run.err);
+                continue;
+            }
+            assertTrue(named.find() && loaded.find(), run.out + run.err);
+            assertEquals(Paths.get(named.group(1)), folders.work.resolve(loaded.group(1)).normalize(), run.out);
+            assertFalse(loaded.find(), "loaded twice:\n" + run.err);
+        }
+    }
+
+    /**
+     * The Windows order with explicit folders: the folder of java.exe, the system folders, the working folder, then
+     * PATH's entries, an empty one being the working folder and a relative one relative to it. A DLL planted in
+     * the working folder wins over PATH's, and the copy it shadows is named.
+     */
+    @Test
+    void windowsOrderPutsTheWorkingFolderBeforePath() throws Exception {
+        Path javaBin = Files.createDirectories(directory.resolve("jdk/bin"));
+        Path system32 = Files.createDirectories(directory.resolve("windows/System32"));
+        Path work = Files.createDirectories(directory.resolve("work"));
+        Path product = Files.createDirectories(directory.resolve("product"));
+        Path relative = Files.createDirectories(work.resolve("rel"));
+        byte[] dll = new TestImages.Pe(TestImages.X86_64).exports("kemloSessInit").bytes();
+        Files.write(product.resolve("kemloSess90x64.dll"), dll);
+        Files.write(relative.resolve("kemloAcl90x64.dll"), dll);
+        LibrarySearch.Windows search = new LibrarySearch.Windows(javaBin, List.of(system32), work,
+                ";rel;" + product, Map.of(), 64, "x86-64");
+        assertEquals(List.of("\"\" (empty: the working folder " + work + ")", "rel (relative: " + relative + ")",
+                product.toString()), search.variableFolders().stream().map(LibrarySearch.Folder::meaning).toList());
+
+        LibrarySearch.Result fromPath = search.find("kemloSess90x64.dll", null);
+        assertEquals(product.resolve("kemloSess90x64.dll"), fromPath.found());
+        assertEquals(List.of(javaBin, system32, work, work, relative),
+                fromPath.searchedBefore().stream().map(LibrarySearch.Folder::path).toList());
+        assertEquals(relative.resolve("kemloAcl90x64.dll"), search.find("kemloAcl90x64.dll", null).found());
+
+        Files.write(work.resolve("KEMLOSESS90X64.DLL"), dll);
+        LibrarySearch.Windows again = new LibrarySearch.Windows(javaBin, List.of(system32), work, product.toString(),
+                Map.of(), 64, "x86-64");
+        LibrarySearch.Result planted = again.find("kemloSess90x64.dll", null);
+        assertEquals(work.resolve("KEMLOSESS90X64.DLL"), planted.found());
+        assertEquals("working folder", planted.place());
+        assertEquals(product.resolve("kemloSess90x64.dll"), planted.copies().get(1).file());
     }
 }

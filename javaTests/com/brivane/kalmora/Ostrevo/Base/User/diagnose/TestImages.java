@@ -154,4 +154,96 @@ final class TestImages {
             return (offset + 15) & ~15;
         }
     }
+
+    /**
+     * A 64-bit x86-64 ELF shared object of section headers and sections only (no program headers): each section
+     * added is a type, its bytes, the section it links to and its entry size.
+     */
+    static final class Elf {
+        private record Section(int type, byte[] data, int link, int entrySize) {}
+
+        private final List<Section> sections = new ArrayList<>(List.of(new Section(0, new byte[0], 0, 0)));
+
+        /** Adds a section, returning its index. */
+        int section(int type, byte[] data, int link, int entrySize) {
+            sections.add(new Section(type, data, link, entrySize));
+            return sections.size() - 1;
+        }
+
+        /** A string table of these names, NUL-terminated one after another, after a leading NUL. */
+        static byte[] strings(String... names) {
+            StringBuilder text = new StringBuilder("\0");
+            for (String name : names) text.append(name).append('\0');
+            return text.toString().getBytes(StandardCharsets.ISO_8859_1);
+        }
+
+        /** A dynamic section: each pair a tag and its value, then DT_NULL. */
+        static byte[] dynamic(long... tagsAndValues) {
+            ByteBuffer entries = ByteBuffer.allocate(8 * tagsAndValues.length + 16).order(ByteOrder.LITTLE_ENDIAN);
+            for (long value : tagsAndValues) entries.putLong(value);
+            return entries.array();
+        }
+
+        byte[] bytes() {
+            long dataSize = 0;
+            for (Section section : sections) dataSize += (section.data.length + 7) & ~7;
+            int table = Math.toIntExact(64 + dataSize);
+            ByteBuffer file = ByteBuffer.allocate(table + 64 * sections.size()).order(ByteOrder.LITTLE_ENDIAN);
+            file.put(new byte[] {0x7f, 'E', 'L', 'F', 2, 1, 1});
+            file.putShort(16, (short) 3).putShort(18, (short) 62).putInt(20, 1);
+            file.putLong(40, table).putShort(52, (short) 64).putShort(58, (short) 64);
+            file.putShort(60, (short) sections.size());
+            int at = 64;
+            for (int i = 0; i < sections.size(); i++) {
+                Section section = sections.get(i);
+                int header = table + 64 * i;
+                file.putInt(header + 4, section.type).putLong(header + 24, i == 0 ? 0 : at);
+                file.putLong(header + 32, section.data.length).putInt(header + 40, section.link);
+                file.putLong(header + 56, section.entrySize);
+                file.put(at, section.data);
+                at += (section.data.length + 7) & ~7;
+            }
+            return file.array();
+        }
+    }
+
+    /** An ELF needing these libraries (DT_NEEDED), by any names. */
+    static byte[] elf64Needing(String... names) {
+        Elf elf = new Elf();
+        int strings = elf.section(3, Elf.strings(names), 0, 0);
+        long[] dynamic = new long[2 * names.length];
+        int offset = 1;
+        for (int i = 0; i < names.length; i++) {
+            dynamic[2 * i] = 1;
+            dynamic[2 * i + 1] = offset;
+            offset += names[i].getBytes(StandardCharsets.ISO_8859_1).length + 1;
+        }
+        elf.section(6, Elf.dynamic(dynamic), strings, 16);
+        return elf.bytes();
+    }
+
+    /** A PE DLL whose import table names one DLL, then lists the same function this many times. */
+    static byte[] peImportingOneFunction(int times) {
+        final int sectionAddress = 0x1000;
+        int thunks = 64;
+        int names = thunks + 8 * (times + 1);
+        ByteBuffer data = ByteBuffer.allocate(names + 64).order(ByteOrder.LITTLE_ENDIAN);
+        data.putInt(0, sectionAddress + thunks).putInt(12, sectionAddress + names).putInt(16, sectionAddress + thunks);
+        for (int i = 0; i < times; i++) data.putLong(thunks + 8 * i, sectionAddress + names + 16);
+        data.put(names, "a.dll\0".getBytes(StandardCharsets.US_ASCII));
+        data.put(names + 18, "f\0".getBytes(StandardCharsets.US_ASCII));
+        byte[] section = data.array();
+        ByteBuffer file = ByteBuffer.allocate(0x200 + section.length).order(ByteOrder.LITTLE_ENDIAN);
+        file.put(0, (byte) 'M').put(1, (byte) 'Z').putInt(0x3c, 0x40).putInt(0x40, 0x00004550);
+        int coff = 0x44;
+        file.putShort(coff, (short) X86_64).putShort(coff + 2, (short) 1).putShort(coff + 16, (short) 240);
+        int optional = coff + 20;
+        file.putShort(optional, (short) 0x20b).putInt(optional + 108, 16);
+        file.putInt(optional + 112 + 8, sectionAddress).putInt(optional + 112 + 12, 40);
+        int header = optional + 240;
+        file.putInt(header + 8, section.length).putInt(header + 12, sectionAddress);
+        file.putInt(header + 16, section.length).putInt(header + 20, 0x200);
+        file.put(0x200, section);
+        return file.array();
+    }
 }

@@ -1,0 +1,140 @@
+package com.brivane.kalmora.Ostrevo.Base.User.diagnose;
+
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.LinkOption;
+import java.nio.file.Path;
+import java.nio.file.attribute.AclEntry;
+import java.nio.file.attribute.AclEntryFlag;
+import java.nio.file.attribute.AclEntryPermission;
+import java.nio.file.attribute.AclEntryType;
+import java.nio.file.attribute.AclFileAttributeView;
+import java.nio.file.attribute.UserPrincipal;
+import java.util.ArrayList;
+import java.util.EnumSet;
+import java.util.HashSet;
+import java.util.List;
+import java.util.Locale;
+import java.util.Set;
+
+/**
+ * Who besides the administrator can change what loads: a library file, or any folder on its path up to the root,
+ * that another can write lets them replace it; a folder that is searched, that another can write (sticky or not),
+ * lets them plant a new file there. On Linux the administrator is root (uid 0): another owner, or a group or other
+ * write bit, is a finding; a sticky folder above a root-owned entry does not let others replace that entry. On
+ * Windows: write access granted to anyone but Administrators, SYSTEM and TrustedInstaller, as far as Java reads
+ * the ACLs.
+ */
+final class LayoutAudit {
+    private static final int OTHER_WRITE = 0002;
+    private static final int GROUP_WRITE = 0020;
+    private static final int STICKY = 01000;
+    private static final Set<AclEntryPermission> WRITES = EnumSet.of(AclEntryPermission.WRITE_DATA,
+            AclEntryPermission.APPEND_DATA, AclEntryPermission.WRITE_ACL, AclEntryPermission.WRITE_OWNER,
+            AclEntryPermission.DELETE, AclEntryPermission.DELETE_CHILD);
+
+    private final List<String> findings;
+    private final Set<String> reported = new HashSet<>();
+
+    LayoutAudit(List<String> findings) {
+        this.findings = findings;
+    }
+
+    /** A file that would load, for this role ("the bridge", "libkemloSess90x64.so"): it and its folders. */
+    void library(Path file, String role) {
+        Path absolute = file.toAbsolutePath().normalize();
+        String writer = writer(absolute, false);
+        if (writer != null) {
+            add(role + " " + absolute + " is " + writer + ": they can replace what loads. Fix: " + fix(absolute));
+        }
+        folders(absolute.getParent(), role);
+        try {
+            Path real = absolute.toRealPath();
+            if (!real.equals(absolute)) library(real, role);  // the link's target and its folders too
+        } catch (IOException e) {
+            // not there: nothing more to say about it
+        }
+    }
+
+    /** A folder the loader looks in for this library before it finds it: none but root may add a file there. */
+    void searchedFolder(Path folder, String library) {
+        Path absolute = folder.toAbsolutePath().normalize();
+        Path existing = absolute;
+        while (existing != null && !Files.exists(existing)) existing = existing.getParent();
+        if (existing == null) return;
+        String writer = writer(existing, false);
+        if (writer != null) {
+            add((existing.equals(absolute) ? "searched folder " : "parent " + existing + " of searched folder ")
+                    + absolute + " (for " + library + ", before the copy that loads) is " + writer
+                    + ": a library planted there loads instead. Fix: " + fix(existing)
+                    + ", or take the folder out of the search");
+        }
+        folders(existing.getParent(), library);
+    }
+
+    /** The folders above an entry, up to the root: none may let another replace the entry below it. */
+    private void folders(Path folder, String role) {
+        for (Path at = folder; at != null; at = at.getParent()) {
+            String writer = writer(at, true);
+            if (writer != null) {
+                add("folder " + at + " on the path of " + role + " is " + writer
+                        + ": they can replace what lies below it. Fix: " + fix(at));
+            }
+        }
+    }
+
+    private void add(String finding) {
+        if (reported.add(finding.substring(0, finding.indexOf(" is ") < 0 ? finding.length() : finding.indexOf(" is ")))) {
+            findings.add(finding);
+        }
+    }
+
+    private static String fix(Path path) {
+        return Files.getFileAttributeView(path, AclFileAttributeView.class) != null
+                ? "grant write access to " + path + " to Administrators and SYSTEM only"
+                : "chown root " + path + " and chmod go-w " + path;
+    }
+
+    /** Who other than the administrator can write it ("writable by everyone"), or null. */
+    static String writer(Path path, boolean aboveARootEntry) {
+        try {
+            if (Files.getFileAttributeView(path, AclFileAttributeView.class) != null) return aclWriter(path);
+            int uid = (Integer) Files.getAttribute(path, "unix:uid");
+            int gid = (Integer) Files.getAttribute(path, "unix:gid");
+            int mode = (Integer) Files.getAttribute(path, "unix:mode");
+            boolean sticky = Files.isDirectory(path) && (mode & STICKY) != 0;
+            if (uid != 0) return "owned by uid " + uid + ", not root";
+            if (sticky && aboveARootEntry) return null;  // others may add names, not replace root's
+            if ((mode & OTHER_WRITE) != 0) return String.format("writable by everyone (mode %04o)", mode & 07777);
+            if ((mode & GROUP_WRITE) != 0) {
+                return String.format("writable by group %d (mode %04o)", gid, mode & 07777);
+            }
+            return null;
+        } catch (IOException | UnsupportedOperationException | IllegalArgumentException | ClassCastException e) {
+            return null;  // a file system that does not tell: nothing Java can check
+        }
+    }
+
+    /** Principals other than Administrators, SYSTEM and TrustedInstaller allowed to write or own it. */
+    private static String aclWriter(Path path) throws IOException {
+        AclFileAttributeView view = Files.getFileAttributeView(path, AclFileAttributeView.class,
+                LinkOption.NOFOLLOW_LINKS);
+        List<String> writers = new ArrayList<>();
+        UserPrincipal owner = view.getOwner();
+        if (!administrator(owner)) writers.add(owner.getName() + " (owner)");
+        for (AclEntry entry : view.getAcl()) {
+            if (entry.type() != AclEntryType.ALLOW || entry.flags().contains(AclEntryFlag.INHERIT_ONLY)) continue;
+            Set<AclEntryPermission> granted = EnumSet.noneOf(AclEntryPermission.class);
+            granted.addAll(entry.permissions());
+            granted.retainAll(WRITES);
+            if (!granted.isEmpty() && !administrator(entry.principal())) writers.add(entry.principal().getName());
+        }
+        return writers.isEmpty() ? null : "writable by " + String.join(", ", writers);
+    }
+
+    private static boolean administrator(UserPrincipal principal) {
+        String name = principal.getName().toLowerCase(Locale.ROOT);
+        String account = name.substring(name.lastIndexOf('\\') + 1);
+        return account.equals("administrators") || account.equals("system") || account.equals("trustedinstaller");
+    }
+}

@@ -1,6 +1,5 @@
 #include "demoProduct.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -33,14 +32,11 @@ Status loadFile(const std::string& path, std::shared_ptr<const ProductFile>& loa
     return status;
 }
 
-std::atomic<Mode> currentMode{Mode::Uninitialised};
-std::atomic<bool> scriptingAllowed{false};
-
 }  // namespace
 
 Product::Product(Now now) : now_(std::move(now)) {}
 
-Status Product::initSessions(const std::string& path) {
+Status Product::initSessions(const char* path) {
     return guarded([&] {
         std::shared_ptr<const ProductFile> loaded;
         const Status status = loadFile(path, loaded);
@@ -51,7 +47,7 @@ Status Product::initSessions(const std::string& path) {
     });
 }
 
-Status Product::initAccessControl(const std::string& path) {
+Status Product::initAccessControl(const char* path) {
     return guarded([&] {
         std::shared_ptr<const ProductFile> loaded;
         const Status status = loadFile(path, loaded);
@@ -143,36 +139,9 @@ Status Product::permission(const char* user, const char* resource, const char* a
     });
 }
 
-bool namesProductFile(const char* initParam) {
-    return std::strncmp(initParam, productPrefix, sizeof productPrefix - 1) == 0;
-}
-
-Mode mode() { return currentMode.load(); }
-
-Status initSessions(const char* initParam) {
-    currentMode = Mode::Product;
-    return guarded([&] { return product().initSessions(initParam + sizeof productPrefix - 1); });
-}
-
-Status initAccessControl(const char* initParam) {
-    currentMode = Mode::Product;
-    return guarded([&] { return product().initAccessControl(initParam + sizeof productPrefix - 1); });
-}
-
-Status initScripted() {
-    product().clear();
-    if (!scriptingAllowed.load()) {
-        currentMode = Mode::Uninitialised;
-        return InitStringRefused;
-    }
-    currentMode = Mode::Scripted;
-    return Ok;
-}
-
-void enterScriptedMode() {
-    scriptingAllowed = true;
-    currentMode = Mode::Scripted;
-    product().clear();
+const char* productFileNamed(const char* initParam) {
+    if (std::strncmp(initParam, productPrefix, sizeof productPrefix - 1) != 0) return nullptr;
+    return initParam + sizeof productPrefix - 1;
 }
 
 Product& product() {

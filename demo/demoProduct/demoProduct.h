@@ -18,20 +18,25 @@
 
 #include "productFile.h"
 #include "sessionTokens.h"
-#include "standInScript.h"
 #include "statusCodes.h"
+
+#if defined(_WIN32)
+#define DEMO_PRODUCT_API __declspec(dllexport)
+#else
+#define DEMO_PRODUCT_API __attribute__((visibility("default")))
+#endif
 
 namespace standIn::demo {
 
-class STAND_IN_API Product {
+class DEMO_PRODUCT_API Product {
 public:
     using Now = std::function<Clock::time_point()>;
     explicit Product(Now now = Clock::now);
 
     // Load the product file for one library; a failed load leaves that
     // library uninitialised. A new session init ends every session.
-    Status initSessions(const std::string& path);
-    Status initAccessControl(const std::string& path);
+    Status initSessions(const char* path);
+    Status initAccessControl(const char* path);
     // Both libraries uninitialised, every session ended.
     void clear();
 
@@ -55,25 +60,12 @@ private:
     SessionTokens tokens_;
 };
 
-// The process's mode. Loaded, both libraries are uninitialised: every call
-// fails with NotInitialised until an init succeeds. An init string
-// "product=<path>" names a product file and puts both in product mode. The
-// scripted mode, which answers whatever a test scripts, is allowed only
-// once the control API asked for it (standIn::reset()); from then on any
-// other init string enters it. Without that, such a string is refused and
-// leaves both libraries uninitialised: no real deployment's init string
-// makes a stand-in say yes.
-enum class Mode { Uninitialised, Scripted, Product };
-STAND_IN_API Mode mode();
-STAND_IN_API bool namesProductFile(const char* initParam);
-STAND_IN_API Status initSessions(const char* initParam);
-STAND_IN_API Status initAccessControl(const char* initParam);
-// An init string that names no product file: Ok and the scripted mode
-// where the control API allowed it, else InitStringRefused.
-STAND_IN_API Status initScripted();
-// The control API's reset: scripted mode, allowed from now on.
-STAND_IN_API void enterScriptedMode();
-STAND_IN_API Product& product();
+// The path of an init string "product=<path>", or null for any other.
+DEMO_PRODUCT_API const char* productFileNamed(const char* initParam);
+// The one product of the process, shared by both libraries. Loaded, both
+// are uninitialised: every call fails with NotInitialised until an init
+// succeeds.
+DEMO_PRODUCT_API Product& product();
 
 }  // namespace standIn::demo
 

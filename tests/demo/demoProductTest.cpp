@@ -211,8 +211,8 @@ protected:
         std::ofstream(path_) << "kemlo-demo-product 1\nserver-version 900\ntoken-lifetime 10s\n"
                              << "user alice " << demo::formatPasswordHash(alice) << "\n"
                              << "resources alice a,b\npermission alice a read yes\n";
-        ASSERT_EQ(demo::Ok, product_.initSessions(path_));
-        ASSERT_EQ(demo::Ok, product_.initAccessControl(path_));
+        ASSERT_EQ(demo::Ok, product_.initSessions(path_.c_str()));
+        ASSERT_EQ(demo::Ok, product_.initAccessControl(path_.c_str()));
     }
     void TearDown() override { std::remove(path_.c_str()); }
 
@@ -252,7 +252,7 @@ TEST_F(ProductOnFile, ConcurrentCallsWhileTheAclIsLoadedAgain) {
     }
     threads.emplace_back([&] {
         for (int i = 0; i < 50; ++i) {
-            if (product_.initAccessControl(path_) != demo::Ok) ++failures;
+            if (product_.initAccessControl(path_.c_str()) != demo::Ok) ++failures;
             advance(std::chrono::milliseconds(1));
         }
     });

@@ -10,7 +10,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 
 file(GLOB_RECURSE found RELATIVE ${PREFIX} LIST_DIRECTORIES false ${PREFIX}/*)
-include(${CMAKE_CURRENT_LIST_DIR}/expectFiles.cmake)
+include(${EXPECT_FILES})
 expect_files("install tree" "${found}" "${FILES}")
 
 set(bridge ${PREFIX}/${JNI_DIR}/libpelnarZorvaAuth.so)

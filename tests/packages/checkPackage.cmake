@@ -1,9 +1,13 @@
 # Checks that a package holds exactly FILES: an archive (.tar.gz, .zip)
 # under its top folder TOP, a Debian package (.deb) under /usr.
-#   cmake -DPACKAGE=... [-DTOP=...] -DFILES=a;b -P checkPackage.cmake
+#   cmake -DPACKAGE=... [-DTOP=...] -DFILES=a;b -DEXPECT_FILES=<expectFiles.cmake> -DWORK_DIR=<scratch>
+#         -P checkPackage.cmake
 if(PACKAGE MATCHES "\\.deb$")
-  execute_process(COMMAND dpkg-deb --fsys-tarfile ${PACKAGE} OUTPUT_FILE ${PACKAGE}.tar COMMAND_ERROR_IS_FATAL ANY)
-  set(listed ${PACKAGE}.tar)
+  file(REMOVE_RECURSE ${WORK_DIR})
+  file(MAKE_DIRECTORY ${WORK_DIR})
+  cmake_path(GET PACKAGE FILENAME name)
+  execute_process(COMMAND dpkg-deb --fsys-tarfile ${PACKAGE} OUTPUT_FILE ${WORK_DIR}/${name}.tar COMMAND_ERROR_IS_FATAL ANY)
+  set(listed ${WORK_DIR}/${name}.tar)
   set(top ./usr)
 else()
   set(listed ${PACKAGE})
@@ -25,5 +29,5 @@ foreach(entry IN LISTS entries)
   list(APPEND found ${entry})
 endforeach()
 list(REMOVE_DUPLICATES found)
-include(${CMAKE_CURRENT_LIST_DIR}/expectFiles.cmake)
+include(${EXPECT_FILES})
 expect_files("${PACKAGE}" "${found}" "${FILES}")

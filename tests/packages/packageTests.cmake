@@ -1,5 +1,6 @@
 # The checks of the install tree and of the packages, which keep the
-# install tables of the README true. Included by CMakeLists.txt.
+# install tables of the README true. Included by CMakeLists.txt; the file
+# lists are packaging's.
 set(packages ${CPACK_PACKAGE_DIRECTORY})
 set(releaseFiles ${bridgeFiles} ${jniFiles} ${javaFiles})
 set(releasePackage ${packages}/${releaseArchive}.${archiveExtension})
@@ -14,6 +15,7 @@ endif()
 function(check_package name fixture package top)
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND} -DPACKAGE=${package} -DTOP=${top} "-DFILES=${ARGN}"
+            -DEXPECT_FILES=${PELNAR_TEST_SUPPORT_DIR}/expectFiles.cmake -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name}
             -P ${CMAKE_CURRENT_SOURCE_DIR}/checkPackage.cmake)
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${fixture} LABELS package)
 endfunction()
@@ -25,6 +27,15 @@ set_tests_properties(archivesMade PROPERTIES FIXTURES_SETUP archives RESOURCE_LO
 check_package(releaseArchiveHoldsTheBridge archives ${releasePackage} ${releaseArchive} ${releaseFiles})
 # Both unpack into one folder: the demo's launcher finds the bridge there.
 check_package(demoArchiveHoldsTheDemo archives ${demoPackage} ${releaseArchive} ${demoFiles})
+# check_no_test_control(<test name> <fixture> <package>): the demo ships the
+# demo product's front alone, none of the tests' double.
+function(check_no_test_control name fixture package)
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DPACKAGE=${package} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name}
+            -DOBJDUMP=${CMAKE_OBJDUMP} -P ${CMAKE_CURRENT_SOURCE_DIR}/checkNoTestControl.cmake)
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${fixture} LABELS package)
+endfunction()
+check_no_test_control(demoArchiveHoldsNoTestControl archives ${demoPackage})
 
 if(WIN32)
   check_package(debugArchiveHoldsTheDebugFiles archives ${debugPackage} ${releaseArchive} ${debugFiles})
@@ -42,18 +53,19 @@ if(PELNAR_GDB)
             -DFUNCTION=Java_com_brivane_kalmora_Ostrevo_Base_User_PelnarZorvaAuth_JNIAuthenticate
             -DSOURCE=${PELNAR_BRIDGE_DIR}/PelnarZorvaAuth.cpp -DGDB=${PELNAR_GDB} -DREADELF=${CMAKE_READELF}
             -DWORK=${CMAKE_CURRENT_BINARY_DIR}/debugArchiveGivesSourceLine
-            -P ${CMAKE_SOURCE_DIR}/release/checkDebugInfo.cmake)
+            -P ${PELNAR_TEST_SUPPORT_DIR}/checkDebugInfo.cmake)
   set_tests_properties(debugArchiveGivesSourceLine PROPERTIES FIXTURES_REQUIRED archives LABELS "release;package")
 endif()
 
 get_target_property(bridgeJar pelnarZorvaAuthJar JAR_FILE)
 find_package(NewerJdk)  # the launchers again on it, in deny mode
-set(loadBridge ${CMAKE_SOURCE_DIR}/libraryChecks/LoadBridge.java)
+set(loadBridge ${PELNAR_TEST_SUPPORT_DIR}/LoadBridge.java)
 add_test(NAME installTreeRunsTheDemo
   COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installCheck
           "-DFILES=${releaseFiles};${demoFiles}" -DJNI_DIR=${PELNAR_INSTALL_JNI_DIR}
+          -DEXPECT_FILES=${PELNAR_TEST_SUPPORT_DIR}/expectFiles.cmake
           -DDEMO_PASSWORD=${PELNAR_DEMO_PASSWORD} -DJAVA=${Java_JAVA_EXECUTABLE} -DLOAD_BRIDGE=${loadBridge}
-          -DCHECK_DEMO=${CMAKE_SOURCE_DIR}/examples/checkDemoOutput.cmake
+          -DCHECK_DEMO=${PELNAR_TEST_SUPPORT_DIR}/checkDemoOutput.cmake
           -DSTAND_IN_DIR=${PELNAR_INSTALL_STAND_IN_DIR} -DDEMO_DATA_DIR=${PELNAR_INSTALL_DEMO_DATA_DIR}
           -DNEWER_JAVA=$<$<BOOL:${NewerJdk_FOUND}>:${NewerJdk_JAVA}>
           -P ${CMAKE_CURRENT_SOURCE_DIR}/checkInstallTree.cmake)
@@ -81,8 +93,8 @@ foreach(java jdkName IN ZIP_LISTS quickStartJdks quickStartNames)
             -DJNI_DIR=${PELNAR_INSTALL_JNI_DIR}
             -DSTAND_IN_DIR=${CMAKE_CURRENT_BINARY_DIR}/installCheck/${PELNAR_INSTALL_STAND_IN_DIR}
             -DJAVA_HOME=${home} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/quickStart${jdkName}
-            "-DINIT=product=${CMAKE_SOURCE_DIR}/demo/demoProduct.txt" -DUSER=demo -DPASSWORD=${PELNAR_DEMO_PASSWORD}
-            -P ${CMAKE_SOURCE_DIR}/examples/checkQuickStart.cmake)
+            "-DINIT=product=${PELNAR_DEMO_FILE}" -DUSER=demo -DPASSWORD=${PELNAR_DEMO_PASSWORD}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/checkQuickStart.cmake)
   set_tests_properties(readmeQuickStartRuns${jdkName} PROPERTIES FIXTURES_REQUIRED installedTree
     RESOURCE_LOCK installTree LABELS package)
 endforeach()
@@ -107,6 +119,7 @@ list(GET debianPackages 2 demoDebianPackage)
 check_package(debianJniPackageHoldsTheBridge debianPackages ${jniPackage} "" ${jniFiles})
 check_package(debianJavaPackageHoldsTheJar debianPackages ${javaPackage} "" ${javaFiles})
 check_package(debianDemoPackageHoldsTheDemo debianPackages ${demoDebianPackage} "" ${demoFiles})
+check_no_test_control(debianDemoPackageHoldsNoTestControl debianPackages ${demoDebianPackage})
 
 find_program(PELNAR_LINTIAN lintian)
 if(PELNAR_LINTIAN)
@@ -122,8 +135,8 @@ if(PELNAR_TEST_SYSTEM_INSTALL)
   add_test(NAME debianPackagesInstallAndRemove
     COMMAND ${CMAKE_COMMAND} "-DPACKAGES=${debianPackages}" "-DNAMES=${debianBridge};${debianJava};${debianDemo}"
             -DARCHITECTURE=${CMAKE_LIBRARY_ARCHITECTURE} -DJAVA=${Java_JAVA_EXECUTABLE} -DLOAD_BRIDGE=${loadBridge}
-            -DDEMO_PASSWORD=${PELNAR_DEMO_PASSWORD} -DCHECK_DEMO=${CMAKE_SOURCE_DIR}/examples/checkDemoOutput.cmake
-            -DREADME=${CMAKE_SOURCE_DIR}/README.md -DCHECK_QUICK_START=${CMAKE_SOURCE_DIR}/examples/checkQuickStart.cmake
+            -DDEMO_PASSWORD=${PELNAR_DEMO_PASSWORD} -DCHECK_DEMO=${PELNAR_TEST_SUPPORT_DIR}/checkDemoOutput.cmake
+            -DREADME=${CMAKE_SOURCE_DIR}/README.md -DCHECK_QUICK_START=${CMAKE_CURRENT_SOURCE_DIR}/checkQuickStart.cmake
             -DJAVA_HOME=${buildJdkHome} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/quickStartDebian
             -P ${CMAKE_CURRENT_SOURCE_DIR}/checkDebianInstall.cmake)
   set_tests_properties(debianPackagesInstallAndRemove PROPERTIES FIXTURES_REQUIRED debianPackages

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "demoProduct/demoProduct.h"
+#include "scriptedMode.h"
 #include "standInScript.h"
 
 using standIn::Call;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "demoProduct/demoProduct.h"
+#include "scriptedMode.h"
 #include "standInScript.h"
 
 using standIn::Call;

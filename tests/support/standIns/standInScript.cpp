@@ -8,18 +8,10 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "demoProduct/demoProduct.h"
+#include "scriptedMode.h"
 
 namespace standIn {
 namespace {
-
-// Whoever finds these libraries loaded learns at once what they are.
-const struct StandInNotice {
-    StandInNotice() {
-        std::fputs("kemloStandInScript: a stand-in for the product's client libraries, not the product "
-                   "(tests and demo only)\n", stderr);
-    }
-} standInNotice;
 
 struct State {
     std::mutex lock;

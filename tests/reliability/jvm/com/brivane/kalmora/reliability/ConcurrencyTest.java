@@ -4,6 +4,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 
 import com.brivane.kalmora.Ostrevo.Base.User.PelnarZorvaAuth;
 import com.brivane.kalmora.standin.StandInLibraries;
+import com.brivane.kalmora.testsupport.RecordingAuth;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Queue;

@@ -8,19 +8,21 @@ import static org.junit.jupiter.api.Assertions.assertThrows;
 
 import com.brivane.kalmora.Ostrevo.Base.User.PelnarZorvaAuth;
 import com.brivane.kalmora.standin.StandInLibraries;
+import com.brivane.kalmora.testsupport.RecordingAuth;
+import com.brivane.kalmora.testsupport.StandInChecks;
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.stream.Stream;
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.ExtendWith;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
 
 /** Whatever a server's users type, whatever the library hands back, whatever a setter throws. */
+@ExtendWith(StandInChecks.class)
 class HostileInputTest {
     /** Where one String argument of one native method arrives: the library function and its string index. */
     record Position(String name, String function, int index, Call call) {
@@ -67,18 +69,6 @@ class HostileInputTest {
             new Text("1 MiB", "k".repeat(1 << 20)));
 
     private final PelnarZorvaAuth auth = new PelnarZorvaAuth();
-
-    @BeforeEach
-    void resetStandIn() {
-        StandInLibraries.reset();
-    }
-
-    @AfterEach
-    void everyTextWasHandedBack() {
-        assertEquals(0, StandInLibraries.outstandingTokens());
-        assertEquals(0, StandInLibraries.outstandingLists());
-        assertEquals(0, StandInLibraries.foreignReleases());
-    }
 
     static Stream<Arguments> everyTextAtEveryPosition() {
         return POSITIONS.stream().flatMap(p -> TEXTS.stream().map(t -> Arguments.of(p, t)));

@@ -6,55 +6,19 @@ import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 
 import com.brivane.kalmora.standin.StandInLibraries;
+import com.brivane.kalmora.testsupport.RecordingAuth;
+import com.brivane.kalmora.testsupport.StandInChecks;
+import com.brivane.kalmora.testsupport.ThrowingAuth;
 import java.nio.charset.StandardCharsets;
-import java.util.ArrayList;
 import java.util.List;
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.ExtendWith;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.ValueSource;
 
+@ExtendWith(StandInChecks.class)
 class AccessControlTest {
-    static class RecordingAuth extends PelnarZorvaAuth {
-        final List<String> resources = new ArrayList<>();
-        final List<String> permissions = new ArrayList<>();
-
-        @Override
-        protected void setResource(String resource) {
-            resources.add(resource);
-        }
-
-        @Override
-        protected void setPermission(String permission) {
-            permissions.add(permission);
-        }
-    }
-
-    static class ThrowingAuth extends PelnarZorvaAuth {
-        @Override
-        protected void setResource(String resource) {
-            throw new UnsupportedOperationException(resource);
-        }
-
-        @Override
-        protected void setPermission(String permission) {
-            throw new AssertionError(permission);
-        }
-    }
-
-    @BeforeEach
-    void resetStandIn() {
-        StandInLibraries.reset();
-    }
-
-    @AfterEach
-    void everyListWasHandedBack() {
-        assertEquals(0, StandInLibraries.outstandingLists());
-        assertEquals(0, StandInLibraries.foreignReleases());
-    }
-
     @Test
     void listIsDeliveredExactlyAndFreedOnceWithTheSamePointer() {
         StandInLibraries.setAclList(bytes("orders:rw;invoices:r;caf\u00e9"));

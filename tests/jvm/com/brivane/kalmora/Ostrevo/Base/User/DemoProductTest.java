@@ -7,6 +7,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.brivane.kalmora.example.DemoProductStatus;
 import com.brivane.kalmora.standin.StandInLibraries;
+import com.brivane.kalmora.testsupport.StandInChecks;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -22,9 +23,8 @@ import java.util.concurrent.Future;
 import java.util.stream.Stream;
 import javax.crypto.Mac;
 import javax.crypto.SecretKey;
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.ExtendWith;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
@@ -35,6 +35,7 @@ import org.junit.jupiter.params.provider.MethodSource;
  * The stand-ins' demo product through the bridge. Product files are written here with password entries that the
  * JDK's own PBKDF2 makes, so the product's hashing is checked against an independent implementation.
  */
+@ExtendWith(StandInChecks.class)
 class DemoProductTest {
     private static final int ITERATIONS = 1000;  // entries carry their count; tests keep logins fast
     private static final String ALICE_PASSWORD = "correct horse";
@@ -42,19 +43,6 @@ class DemoProductTest {
 
     @TempDir
     Path directory;
-
-    @BeforeEach
-    void resetStandIn() {
-        StandInLibraries.reset();
-    }
-
-    @AfterEach
-    void everyTextWasHandedBack() {
-        assertEquals(0, StandInLibraries.outstandingTokens());
-        assertEquals(0, StandInLibraries.outstandingLists());
-        assertEquals(0, StandInLibraries.foreignReleases());
-        StandInLibraries.reset();
-    }
 
     @Test
     void tokenIsGoodUntilLoggedOut() throws Exception {

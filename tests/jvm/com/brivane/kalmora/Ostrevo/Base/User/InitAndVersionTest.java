@@ -5,37 +5,18 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 
 import com.brivane.kalmora.standin.StandInLibraries;
+import com.brivane.kalmora.testsupport.RecordingAuth;
+import com.brivane.kalmora.testsupport.StandInChecks;
+import com.brivane.kalmora.testsupport.ThrowingAuth;
 import java.nio.charset.StandardCharsets;
-import java.util.ArrayList;
 import java.util.List;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.ExtendWith;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.ValueSource;
 
+@ExtendWith(StandInChecks.class)
 class InitAndVersionTest {
-    /** Keeps every version it is given, to count deliveries. */
-    static class RecordingAuth extends PelnarZorvaAuth {
-        final List<Integer> versions = new ArrayList<>();
-
-        @Override
-        protected void setVersion(int version) {
-            versions.add(version);
-        }
-    }
-
-    static class ThrowingAuth extends PelnarZorvaAuth {
-        @Override
-        protected void setVersion(int version) {
-            throw new IllegalStateException("refused " + version);
-        }
-    }
-
-    @BeforeEach
-    void resetStandIn() {
-        StandInLibraries.reset();
-    }
-
     @Test
     void initialisesBothLibrariesWithOneCopy() {
         assertEquals(0, new PelnarZorvaAuth().JNIZorvaInit("server=auth1;port=4711"));

@@ -7,45 +7,20 @@ import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 
 import com.brivane.kalmora.standin.StandInLibraries;
+import com.brivane.kalmora.testsupport.RecordingAuth;
+import com.brivane.kalmora.testsupport.StandInChecks;
+import com.brivane.kalmora.testsupport.ThrowingAuth;
 import java.nio.charset.StandardCharsets;
-import java.util.ArrayList;
 import java.util.HexFormat;
 import java.util.List;
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.ExtendWith;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.ValueSource;
 
+@ExtendWith(StandInChecks.class)
 class SessionsTest {
-    static class RecordingAuth extends PelnarZorvaAuth {
-        final List<String> tokens = new ArrayList<>();
-
-        @Override
-        protected void setZorvaToken(String token) {
-            tokens.add(token);
-        }
-    }
-
-    static class ThrowingAuth extends PelnarZorvaAuth {
-        @Override
-        protected void setZorvaToken(String token) {
-            throw new IllegalArgumentException("rejected " + token);
-        }
-    }
-
-    @BeforeEach
-    void resetStandIn() {
-        StandInLibraries.reset();
-    }
-
-    @AfterEach
-    void everyTokenWasHandedBack() {
-        assertEquals(0, StandInLibraries.outstandingTokens());
-        assertEquals(0, StandInLibraries.foreignReleases());
-    }
-
     @Test
     void loginDeliversTheTokenOnceAndHandsTheSamePointerBack() {
         StandInLibraries.setToken(bytes("0f1e2d3c4b5a69788796a5b4c3d2e1f0"));

@@ -4,22 +4,19 @@ import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
 import com.brivane.kalmora.standin.StandInLibraries;
+import com.brivane.kalmora.testsupport.StandInChecks;
 import java.util.HexFormat;
 import java.util.List;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.ExtendWith;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.NullAndEmptySource;
 
 /** How a Java String reaches the client libraries, and when it cannot. */
+@ExtendWith(StandInChecks.class)
 class StringArgumentTest {
     private final PelnarZorvaAuth auth = new PelnarZorvaAuth();
-
-    @BeforeEach
-    void resetStandIn() {
-        StandInLibraries.reset();
-    }
 
     @ParameterizedTest(name = "{0} arrives as {1}")
     @CsvSource({

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "com_brivane_kalmora_Ostrevo_Base_User_PelnarZorvaAuth.h"
+#include "eventTail.h"
 #include "fakeJvm.h"
 
 using fake::FakeJvm;
+using fake::tail;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -47,10 +49,6 @@ void permissionWritten(FakeJvm& jvm, std::string bytes, int32_t status = 0) {
         std::memcpy(buffer, bytes.data(), bytes.size());
         return status;
     };
-}
-
-std::vector<std::string> tail(const std::vector<std::string>& events, std::size_t count) {
-    return std::vector<std::string>(events.end() - static_cast<long>(count), events.end());
 }
 
 const char* const releaseAll[] = {"free third", "ReleaseStringUTFChars third", "free second",

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "com_brivane_kalmora_Ostrevo_Base_User_PelnarZorvaAuth.h"
+#include "eventTail.h"
 #include "fakeJvm.h"
 
 using fake::FakeJvm;
+using fake::tail;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -37,10 +39,6 @@ void loginSucceeds(FakeJvm& jvm, char** freed) {
 
 const std::vector<std::string> releaseBoth = {"free password", "ReleaseStringUTFChars password", "free user",
                                               "ReleaseStringUTFChars user"};
-
-std::vector<std::string> tail(const std::vector<std::string>& events, std::size_t count) {
-    return std::vector<std::string>(events.end() - static_cast<long>(count), events.end());
-}
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // The seven entry points as a table, for tests that drive each of them the
-// same way through the fake JNIEnv of nativeTests/.
+// same way through the fake JNIEnv (fakeJvm.h).
 #ifndef RELIABILITY_ENTRY_POINTS_H
 #define RELIABILITY_ENTRY_POINTS_H
 

@@ -2,7 +2,8 @@
 # Each case is a folder of client libraries on LD_LIBRARY_PATH and what
 # LoadBridge must print:
 #   cmake -DJAVA=... -DBRIDGE_DIR=... -DBRIDGE_JAR=... -DLOAD_BRIDGE=LoadBridge.java
-#         -DSTAND_IN_DIR=... -DINCOMPLETE_ACL=... -DWORK_DIR=... -P checkBridgeLoading.cmake
+#         -DSTAND_IN_DIR=... -DDEMO_DIR=... -DINCOMPLETE_ACL=... -DWORK_DIR=... -P checkBridgeLoading.cmake
+# (STAND_IN_DIR: the tests' double; DEMO_DIR: the demo's libraries)
 set(faults "")
 
 # load_case(<name> <expected output regex> <libraries for the folder...>)
@@ -35,6 +36,8 @@ load_case(aclLibraryLacksAFunction "not loaded: [^\n]*undefined symbol: kemloAcl
 # of a real deployment is refused, and nothing succeeds after it.
 set(INIT "server=auth.example:4000")
 load_case(standInsRefuseARealInitString "loaded\ninit 13\nlogin 10\ncheck 10\n" ${session} ${acl} ${script})
+load_case(demoLibrariesRefuseARealInitString "loaded\ninit 13\nlogin 10\ncheck 10\n"
+  ${DEMO_DIR}/libkemloSess90x64.so ${DEMO_DIR}/libkemloAcl90x64.so ${DEMO_DIR}/libkemloStandInScript.so)
 
 if(faults)
   message(FATAL_ERROR "bridge loading:${faults}")

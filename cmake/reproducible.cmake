@@ -47,7 +47,7 @@ message(STATUS "Source date of this build: ${PELNAR_SOURCE_DATE} (SOURCE_DATE_EP
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.>"
                     "$<$<COMPILE_LANGUAGE:CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}=build>")
 
-set(PELNAR_REPRODUCIBLE_JAR_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/../release/reproducibleJar.cmake)
+set(PELNAR_REPRODUCIBLE_JAR_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/scripts/reproducibleJar.cmake)
 function(pelnar_reproducible_jar)
   foreach(target IN LISTS ARGN)
     get_target_property(jar ${target} JAR_FILE)

@@ -1,5 +1,5 @@
 # Shipped ELF files and DLLs are stripped after each link; their debug
-# information goes into files apart (ELF: see release/separateDebugInfo.cmake):
+# information goes into files apart (ELF: see scripts/separateDebugInfo.cmake):
 #   $<TARGET_FILE>.debug                      beside the file, for the build tree
 #   ${CMAKE_BINARY_DIR}/debug/<target>/.build-id/xx/yyyy.debug
 # pelnar_install_debug_info(<target> COMPONENT <c>) installs the latter
@@ -7,7 +7,7 @@
 # an install of that component only (not in a plain `cmake --install`).
 include_guard(GLOBAL)
 
-set(PELNAR_SEPARATE_DEBUG_INFO_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/../release/separateDebugInfo.cmake)
+set(PELNAR_SEPARATE_DEBUG_INFO_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/scripts/separateDebugInfo.cmake)
 
 #
 # Windows: after the link, <file>.debug gets the debug sections and the

@@ -18,7 +18,7 @@ endif()
 set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/cpackProjectConfig.cmake)
 # SHA256SUMS beside the packages.
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/release/writeChecksums.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/writeChecksums.cmake)
 
 # The archive of the bridge and its jar, and the demo's archive apart.
 set(releaseArchive ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${packageSystem})

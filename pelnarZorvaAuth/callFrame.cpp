@@ -13,8 +13,17 @@ namespace {
 // cut, so they are refused on every JDK rather than passed on as whole.
 constexpr std::size_t LONGEST_ARGUMENT = (std::size_t{1} << 31) - 3;
 
-}  // namespace
+// What a converted String argument holds for the rest of the call: the
+// JVM's modified UTF-8 characters and a heap copy of exactly size bytes
+// (the characters up to their first NUL, then a NUL).
+struct StringArgCopy {
+    const char* chars = nullptr;
+    char* copy = nullptr;
+    std::size_t size = 0;
+};
 
+// Converts one String argument. On success `held` has the characters and
+// the copy; on failure nothing is held.
 bool copyStringArg(JNIEnv* env, jstring javaString, StringArgCopy& held) noexcept {
     if (javaString == nullptr) return false;
 
@@ -41,6 +50,7 @@ bool copyStringArg(JNIEnv* env, jstring javaString, StringArgCopy& held) noexcep
     return true;
 }
 
+// Wipes and frees the copy, then releases the characters.
 void releaseStringArg(JNIEnv* env, jstring javaString, StringArgCopy& held) noexcept {
     // The copy may be a password or a token: clear it before the heap
     // gets it back.
@@ -48,6 +58,22 @@ void releaseStringArg(JNIEnv* env, jstring javaString, StringArgCopy& held) noex
     freeArgumentCopy(held.copy);
     env->ReleaseStringUTFChars(javaString, held.chars);
     held = StringArgCopy{};
+}
+
+}  // namespace
+
+StringArg::StringArg(JNIEnv* env, jstring javaString) noexcept : env_(env), javaString_(javaString) {
+    StringArgCopy held;
+    if (!copyStringArg(env, javaString, held)) return;
+    chars_ = held.chars;
+    copy_ = held.copy;
+    size_ = held.size;
+}
+
+StringArg::~StringArg() {
+    if (chars_ == nullptr) return;
+    StringArgCopy held{chars_, copy_, size_};
+    releaseStringArg(env_, javaString_, held);
 }
 
 void callStringSetter(JNIEnv* env, jobject receiver, jclass receiverClass,

@@ -27,23 +27,6 @@ inline jclass enterDeliveringCall(JNIEnv* env, jobject receiver) {
     return env->GetObjectClass(receiver);
 }
 
-// What a converted String argument holds for the rest of the call: the
-// JVM's modified UTF-8 characters and a heap copy of exactly size bytes
-// (the characters up to their first NUL, then a NUL).
-struct StringArgCopy {
-    const char* chars = nullptr;
-    char* copy = nullptr;
-    std::size_t size = 0;
-};
-
-// Converts one String argument. On success `held` has the characters and
-// the copy; on failure (null reference, no characters, empty string,
-// characters of 2^31 - 2 bytes or more, no memory) nothing is held.
-bool copyStringArg(JNIEnv* env, jstring javaString, StringArgCopy& held) noexcept;
-
-// Wipes and frees the copy, then releases the characters.
-void releaseStringArg(JNIEnv* env, jstring javaString, StringArgCopy& held) noexcept;
-
 // Holds one converted String argument for the scope of a native method:
 //
 //     StringArg user(env, javaUser);
@@ -51,24 +34,28 @@ void releaseStringArg(JNIEnv* env, jstring javaString, StringArgCopy& held) noex
 //
 // Holders declared in parameter order are released in reverse order on
 // every path out of the method.
+//
+// Held, it has the JVM's modified UTF-8 characters and a heap copy of them
+// up to their first NUL, then a NUL. Nothing is held for a null reference,
+// no characters, an empty string, characters of 2^31 - 2 bytes or more, or
+// no memory. The release wipes and frees the copy, then releases the
+// characters.
 class StringArg {
 public:
-    StringArg(JNIEnv* env, jstring javaString) noexcept : env_(env), javaString_(javaString) {
-        copyStringArg(env, javaString, held_);
-    }
-    ~StringArg() {
-        if (held_.chars != nullptr) releaseStringArg(env_, javaString_, held_);
-    }
+    StringArg(JNIEnv* env, jstring javaString) noexcept;
+    ~StringArg();
     StringArg(const StringArg&) = delete;
     StringArg& operator=(const StringArg&) = delete;
 
-    bool held() const { return held_.chars != nullptr; }
-    char* copy() const { return held_.copy; }
+    bool held() const { return chars_ != nullptr; }
+    char* copy() const { return copy_; }
 
 private:
     JNIEnv* env_;
     jstring javaString_;
-    StringArgCopy held_;
+    const char* chars_ = nullptr;
+    char* copy_ = nullptr;
+    std::size_t size_ = 0;
 };
 
 // Hands a NUL-terminated modified UTF-8 text to the receiver's String

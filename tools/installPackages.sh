@@ -23,4 +23,5 @@ else
   exit 1
 fi
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get update
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
+# Only what the lists name: a recommended package that is needed is listed there.
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing

@@ -1,0 +1,202 @@
+# The checks of the install tree and of the packages, which keep the
+# install tables of the README true. Included by CMakeLists.txt; the file
+# lists are packaging's.
+set(packages ${CPACK_PACKAGE_DIRECTORY})
+set(releaseFiles ${bridgeFiles} ${jniFiles} ${javaFiles})
+set(releasePackage ${packages}/${releaseArchive}.${archiveExtension})
+set(demoPackage ${packages}/${demoArchive}.${archiveExtension})
+set(debugPackage ${packages}/${debugArchive}.${archiveExtension})
+set(archives ${releasePackage} ${demoPackage})
+if(debugComponents)
+  list(APPEND archives ${debugPackage})
+endif()
+
+# check_package(<test name> <fixture> <package> <top folder> <files...>)
+function(check_package name fixture package top)
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DPACKAGE=${package} -DTOP=${top} "-DFILES=${ARGN}"
+            -DEXPECT_FILES=${PELNAR_TEST_SUPPORT_DIR}/expectFiles.cmake -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/checkPackage.cmake)
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${fixture} LABELS package)
+endfunction()
+
+add_test(NAME archivesMade
+  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DGENERATOR=${archiveGenerator}
+          "-DPACKAGES=${archives}" -P ${CMAKE_CURRENT_SOURCE_DIR}/makePackages.cmake)
+set_tests_properties(archivesMade PROPERTIES FIXTURES_SETUP archives RESOURCE_LOCK installTree LABELS package)
+check_package(releaseArchiveHoldsTheBridge archives ${releasePackage} ${releaseArchive} ${releaseFiles})
+# Both unpack into one folder: the demo's launcher finds the bridge there.
+check_package(demoArchiveHoldsTheDemo archives ${demoPackage} ${releaseArchive} ${demoFiles})
+# check_no_test_control(<test name> <fixture> <package>): the demo ships the
+# demo product's front alone, none of the tests' double.
+function(check_no_test_control name fixture package)
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DPACKAGE=${package} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name}
+            -DOBJDUMP=${CMAKE_OBJDUMP} -P ${CMAKE_CURRENT_SOURCE_DIR}/checkNoTestControl.cmake)
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${fixture} LABELS package)
+endfunction()
+check_no_test_control(demoArchiveHoldsNoTestControl archives ${demoPackage})
+
+# The layout tables of docs/install.md name what these checks expect.
+if(WIN32)
+  set(layoutSection Windows)
+else()
+  set(layoutSection Linux)
+endif()
+add_test(NAME installLayoutTablesMatchThePackages
+  COMMAND ${CMAKE_COMMAND} -DDOC=${CMAKE_SOURCE_DIR}/docs/install.md -DSECTION=${layoutSection}
+          "-DFILES=${releaseFiles};${demoFiles}" -P ${CMAKE_CURRENT_SOURCE_DIR}/checkLayoutTables.cmake)
+set_tests_properties(installLayoutTablesMatchThePackages PROPERTIES LABELS package)
+
+if(WIN32)
+  check_package(debugArchiveHoldsTheDebugFiles archives ${debugPackage} ${releaseArchive} ${debugFiles})
+  return()
+endif()
+
+# A crash symbolised from the packages: gdb finds a bridge function's source
+# line from the release archive's bridge and the debug archive's file.
+find_program(PELNAR_GDB gdb)
+if(PELNAR_GDB)
+  add_test(NAME debugArchiveGivesSourceLine
+    COMMAND ${CMAKE_COMMAND} "-DARCHIVES=${releasePackage};${debugPackage}"
+            -DLIBRARY=${releaseArchive}/${PELNAR_INSTALL_JNI_DIR}/libpelnarZorvaAuth.so
+            -DDEBUG_ROOT=${releaseArchive}/lib/debug
+            -DFUNCTION=Java_com_brivane_kalmora_Ostrevo_Base_User_PelnarZorvaAuth_JNIAuthenticate
+            -DSOURCE=${PELNAR_BRIDGE_DIR}/PelnarZorvaAuth.cpp -DGDB=${PELNAR_GDB} -DREADELF=${CMAKE_READELF}
+            -DWORK=${CMAKE_CURRENT_BINARY_DIR}/debugArchiveGivesSourceLine
+            -P ${PELNAR_TEST_SUPPORT_DIR}/checkDebugInfo.cmake)
+  set_tests_properties(debugArchiveGivesSourceLine PROPERTIES FIXTURES_REQUIRED archives LABELS "release;package")
+endif()
+
+get_target_property(bridgeJar pelnarZorvaAuthJar JAR_FILE)
+find_package(NewerJdk)  # the launchers again on it, in deny mode
+set(loadBridge ${PELNAR_TEST_SUPPORT_DIR}/LoadBridge.java)
+add_test(NAME installTreeRunsTheDemo
+  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installCheck
+          "-DFILES=${releaseFiles};${demoFiles}" -DJNI_DIR=${PELNAR_INSTALL_JNI_DIR}
+          -DEXPECT_FILES=${PELNAR_TEST_SUPPORT_DIR}/expectFiles.cmake
+          -DDEMO_PASSWORD=${PELNAR_DEMO_PASSWORD} -DJAVA=${Java_JAVA_EXECUTABLE} -DLOAD_BRIDGE=${loadBridge}
+          -DCHECK_DEMO=${PELNAR_TEST_SUPPORT_DIR}/checkDemoOutput.cmake
+          -DSTAND_IN_DIR=${PELNAR_INSTALL_STAND_IN_DIR} -DDEMO_DATA_DIR=${PELNAR_INSTALL_DEMO_DATA_DIR}
+          -DNEWER_JAVA=$<$<BOOL:${NewerJdk_FOUND}>:${NewerJdk_JAVA}>
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/checkInstallTree.cmake)
+set_tests_properties(installTreeRunsTheDemo PROPERTIES RESOURCE_LOCK installTree LABELS package
+  FIXTURES_SETUP installedTree)
+
+# The shell launchers run only the installation they are in.
+add_library(plantedLibrary MODULE plantedLibrary.cpp)
+add_test(NAME launchersRunOnlyTheirInstallation
+  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/launchers
+          -DJAVA=${Java_JAVA_EXECUTABLE} -DPLANTED_LIBRARY=$<TARGET_FILE:plantedLibrary>
+          -DCHECK_DEMO=${PELNAR_TEST_SUPPORT_DIR}/checkDemoOutput.cmake -DDEMO_PASSWORD=${PELNAR_DEMO_PASSWORD}
+          -DSTAND_IN_DIR=${PELNAR_INSTALL_STAND_IN_DIR} -DDEMO_DATA_DIR=${PELNAR_INSTALL_DEMO_DATA_DIR}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/checkLaunchers.cmake)
+set_tests_properties(launchersRunOnlyTheirInstallation PROPERTIES RESOURCE_LOCK installTree LABELS package)
+
+# The README's quick start against that tree, on JDK 17 and the newest JDK
+# found, with no warning from either.
+find_package(NewerJdk)
+set(quickStartJdks ${Java_JAVA_EXECUTABLE})
+set(quickStartNames Jdk${Java_VERSION_MAJOR})
+if(NewerJdk_FOUND)
+  list(APPEND quickStartJdks ${NewerJdk_JAVA})
+  list(APPEND quickStartNames Jdk${NewerJdk_VERSION})
+endif()
+foreach(java jdkName IN ZIP_LISTS quickStartJdks quickStartNames)
+  file(REAL_PATH ${java} java)
+  cmake_path(GET java PARENT_PATH home)
+  cmake_path(GET home PARENT_PATH home)
+  if(NOT buildJdkHome)
+    set(buildJdkHome ${home})
+  endif()
+  add_test(NAME readmeQuickStartRuns${jdkName}
+    COMMAND ${CMAKE_COMMAND} -DREADME=${CMAKE_SOURCE_DIR}/README.md -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installCheck
+            -DJNI_DIR=${PELNAR_INSTALL_JNI_DIR}
+            -DSTAND_IN_DIR=${CMAKE_CURRENT_BINARY_DIR}/installCheck/${PELNAR_INSTALL_STAND_IN_DIR}
+            -DJAVA_HOME=${home} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/quickStart${jdkName}
+            "-DINIT=product=${PELNAR_DEMO_FILE}" -DUSER=demo -DPASSWORD=${PELNAR_DEMO_PASSWORD}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/checkQuickStart.cmake)
+  set_tests_properties(readmeQuickStartRuns${jdkName} PROPERTIES FIXTURES_REQUIRED installedTree
+    RESOURCE_LOCK installTree LABELS package)
+endforeach()
+# The newer JDK (not Debian's: it does not search the bridge's folder) with
+# the README's line for such JDKs, which names the folder itself.
+if(NewerJdk_FOUND)
+  file(REAL_PATH ${NewerJdk_JAVA} newerJava)
+  cmake_path(GET newerJava PARENT_PATH newerHome)
+  cmake_path(GET newerHome PARENT_PATH newerHome)
+  add_test(NAME readmeQuickStartForOtherJdksRunsJdk${NewerJdk_VERSION}
+    COMMAND ${CMAKE_COMMAND} -DREADME=${CMAKE_SOURCE_DIR}/README.md -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installCheck
+            -DJNI_DIR=${PELNAR_INSTALL_JNI_DIR} "-DJAVA_BLOCK=quick-start other JDK"
+            -DSTAND_IN_DIR=${CMAKE_CURRENT_BINARY_DIR}/installCheck/${PELNAR_INSTALL_STAND_IN_DIR}
+            -DJAVA_HOME=${newerHome} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/quickStartOtherJdk
+            "-DINIT=product=${CMAKE_SOURCE_DIR}/demo/demoProduct.txt" -DUSER=demo -DPASSWORD=${PELNAR_DEMO_PASSWORD}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/checkQuickStart.cmake)
+  set_tests_properties(readmeQuickStartForOtherJdksRunsJdk${NewerJdk_VERSION} PROPERTIES FIXTURES_REQUIRED installedTree
+    RESOURCE_LOCK installTree LABELS package)
+endif()
+
+# The changelog's newest entry is this release's.
+add_test(NAME changelogNamesThisVersion
+  COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${CMAKE_SOURCE_DIR}/packaging/linux/changelog -DPACKAGE=pelnarzorvaauth
+          -DVERSION=${debianVersion} -P ${CMAKE_CURRENT_SOURCE_DIR}/checkChangelog.cmake)
+set_tests_properties(changelogNamesThisVersion PROPERTIES LABELS package)
+
+# The manual pages of the installed commands render without a warning.
+find_program(PELNAR_GROFF groff)
+if(PELNAR_GROFF)
+  get_property(manualPages GLOBAL PROPERTY PELNAR_MANUAL_PAGES)
+  add_test(NAME manualPagesRender
+    COMMAND ${CMAKE_COMMAND} -DGROFF=${PELNAR_GROFF} "-DPAGES=${manualPages}"
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/checkManualPages.cmake)
+  set_tests_properties(manualPagesRender PROPERTIES LABELS package)
+else()
+  pelnar_missing_test_tool(groff groff-base)
+endif()
+
+# The Debian packages: their files under /usr, lintian, and (where the
+# machine may be changed, CI) installed, used and removed with apt-get.
+set(debianPackages
+  ${packages}/${debianBridge}_${debianVersion}_amd64.deb
+  ${packages}/${debianJava}_${debianVersion}_all.deb
+  ${packages}/${debianDemo}_${debianVersion}_amd64.deb)
+set(debianDebugPackages
+  ${packages}/${debianBridge}-dbgsym_${debianVersion}_amd64.deb
+  ${packages}/${debianDemo}-dbgsym_${debianVersion}_amd64.deb)
+add_test(NAME debianPackagesMade
+  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DGENERATOR=DEB
+          "-DPACKAGES=${debianPackages};${debianDebugPackages}" -P ${CMAKE_CURRENT_SOURCE_DIR}/makePackages.cmake)
+set_tests_properties(debianPackagesMade PROPERTIES FIXTURES_SETUP debianPackages RESOURCE_LOCK installTree
+  LABELS package)
+list(GET debianPackages 0 jniPackage)
+list(GET debianPackages 1 javaPackage)
+list(GET debianPackages 2 demoDebianPackage)
+check_package(debianJniPackageHoldsTheBridge debianPackages ${jniPackage} "" ${jniFiles})
+check_package(debianJavaPackageHoldsTheJar debianPackages ${javaPackage} "" ${javaFiles})
+check_package(debianDemoPackageHoldsTheDemo debianPackages ${demoDebianPackage} "" ${demoFiles})
+check_no_test_control(debianDemoPackageHoldsNoTestControl debianPackages ${demoDebianPackage})
+
+find_program(PELNAR_LINTIAN lintian)
+if(PELNAR_LINTIAN)
+  # The one warning left on purpose: the jar keeps the project's name.
+  set(lintianWarnings "${debianJava}: bad-jar-name")
+  add_test(NAME debianPackagesPassLintian
+    COMMAND ${CMAKE_COMMAND} -DLINTIAN=${PELNAR_LINTIAN} "-DPACKAGES=${debianPackages};${debianDebugPackages}"
+            "-DEXPECTED=${lintianWarnings}" -DEXPECT_FILES=${PELNAR_TEST_SUPPORT_DIR}/expectFiles.cmake -P ${CMAKE_CURRENT_SOURCE_DIR}/checkLintian.cmake)
+  set_tests_properties(debianPackagesPassLintian PROPERTIES FIXTURES_REQUIRED debianPackages LABELS package)
+else()
+  pelnar_missing_test_tool(lintian lintian)
+endif()
+
+option(PELNAR_TEST_SYSTEM_INSTALL "Test the Debian packages by installing them on this machine (CI)" OFF)
+if(PELNAR_TEST_SYSTEM_INSTALL)
+  add_test(NAME debianPackagesInstallAndRemove
+    COMMAND ${CMAKE_COMMAND} "-DPACKAGES=${debianPackages}" "-DNAMES=${debianBridge};${debianJava};${debianDemo}"
+            -DARCHITECTURE=${CMAKE_LIBRARY_ARCHITECTURE} -DJAVA=${Java_JAVA_EXECUTABLE} -DLOAD_BRIDGE=${loadBridge}
+            -DDEMO_PASSWORD=${PELNAR_DEMO_PASSWORD} -DCHECK_DEMO=${PELNAR_TEST_SUPPORT_DIR}/checkDemoOutput.cmake
+            -DREADME=${CMAKE_SOURCE_DIR}/README.md -DCHECK_QUICK_START=${CMAKE_CURRENT_SOURCE_DIR}/checkQuickStart.cmake
+            -DJAVA_HOME=${buildJdkHome} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/quickStartDebian
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/checkDebianInstall.cmake)
+  set_tests_properties(debianPackagesInstallAndRemove PROPERTIES FIXTURES_REQUIRED debianPackages
+    RESOURCE_LOCK systemPackages LABELS "package;system-install")
+endif()

@@ -108,6 +108,8 @@ check_package(debianJniPackageHoldsTheBridge debianPackages ${jniPackage} "" ${j
 check_package(debianJavaPackageHoldsTheJar debianPackages ${javaPackage} "" ${javaFiles})
 check_package(debianDemoPackageHoldsTheDemo debianPackages ${demoDebianPackage} "" ${demoFiles})
 
+include(maven/mavenTests.cmake)
+
 find_program(PELNAR_LINTIAN lintian)
 if(PELNAR_LINTIAN)
   add_test(NAME debianPackagesPassLintian COMMAND ${PELNAR_LINTIAN} --fail-on error ${debianPackages}

@@ -49,7 +49,6 @@ file(COPY_FILE ${POM} ${repository}/${base}.pom)
 set(savedEpoch "$ENV{SOURCE_DATE_EPOCH}")
 set(ENV{SOURCE_DATE_EPOCH} ${EPOCH})
 string(TIMESTAMP lastUpdated "%Y%m%d%H%M%S" UTC)
-string(TIMESTAMP zipTime "%Y-%m-%d %H:%M:%S UTC" UTC)
 set(ENV{SOURCE_DATE_EPOCH} "${savedEpoch}")
 file(WRITE ${repository}/${artifactDir}/maven-metadata.xml "<?xml version=\"1.0\" encoding=\"UTF-8\"?>
 <metadata>
@@ -79,8 +78,7 @@ foreach(file IN LISTS files)
   endforeach()
 endforeach()
 list(SORT entries)
-# Zip keeps local times: those of UTC, wherever the build runs.
-execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC
-                        ${CMAKE_COMMAND} -E tar cf ${WORK}/repository.zip --format=zip "--mtime=${zipTime}" ${entries}
+# Zipped by jar, which writes each entry's time as given and none of the files' own.
+execute_process(COMMAND ${JAR_TOOL} --create --no-manifest --date=${DATE} --file ${WORK}/repository.zip ${entries}
   WORKING_DIRECTORY ${repository} COMMAND_ERROR_IS_FATAL ANY)
 file(COPY_FILE ${WORK}/repository.zip ${OUTPUT})

@@ -101,6 +101,11 @@ entries for its product file. The stand-ins are not the product: they sit
 in a folder of their own that only the demo launcher names, and they
 announce themselves on standard error when loaded.")
 
+# The release files the build makes itself, beside CPack's: the Maven artifact set and the SBOMs. SHA256SUMS
+# lists them too.
+include(${CMAKE_CURRENT_LIST_DIR}/maven/mavenRepository.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/sbom/sbom.cmake)
+set(CPACK_PELNAR_BUILT_FILES ${PELNAR_MAVEN_REPOSITORY_ZIP} ${PELNAR_SBOMS})
 include(CPack)
 cpack_add_component_group(release)
 cpack_add_component_group(demonstration)

@@ -26,8 +26,10 @@ check_package(releaseArchiveHoldsTheBridge archives ${releasePackage} ${releaseA
 # Both unpack into one folder: the demo's launcher finds the bridge there.
 check_package(demoArchiveHoldsTheDemo archives ${demoPackage} ${releaseArchive} ${demoFiles})
 
+include(sbom/sbomTests.cmake)
 if(WIN32)
   check_package(debugArchiveHoldsTheDebugFiles archives ${debugPackage} ${releaseArchive} ${debugFiles})
+  include(checksumTests.cmake)
   return()
 endif()
 
@@ -131,3 +133,5 @@ if(PELNAR_TEST_SYSTEM_INSTALL)
   set_tests_properties(debianPackagesInstallAndRemove PROPERTIES FIXTURES_REQUIRED debianPackages
     RESOURCE_LOCK systemPackages LABELS "package;system-install")
 endif()
+
+include(checksumTests.cmake)

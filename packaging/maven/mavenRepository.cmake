@@ -1,7 +1,7 @@
 # The Maven artifact set of the jar, com.brivane.kalmora:pelnarZorvaAuth:<version>, in the layout of a Maven
 # repository, as packages/pelnarZorvaAuth-<version>-maven-repository.zip: the jar as shipped, its sources jar,
 # its javadoc jar (the JDK's javadoc, every doclint warning an error), the POM, maven-metadata.xml, and .md5,
-# .sha1, .sha256 and .sha512 beside each. Included by packaging/CMakeLists.txt.
+# .sha1, .sha256 and .sha512 beside each. Included by cpack.cmake.
 set(PELNAR_MAVEN_REPOSITORY_ZIP ${CPACK_PACKAGE_DIRECTORY}/pelnarZorvaAuth-${PROJECT_VERSION}-maven-repository.zip)
 set(mavenWork ${CMAKE_CURRENT_BINARY_DIR}/mavenRepository)
 set(PELNAR_POM_VERSION ${PROJECT_VERSION})

@@ -1,7 +1,7 @@
 # The SBOMs of a release, CycloneDX 1.5 JSON beside the packages: <release archive>.cdx.json for the bridge and
 # its jar (with the product's two client libraries as required components it does not bundle), and, with the
 # demo, <demo archive>.cdx.json for the stand-ins and the login demo (with their crypto library). The tools
-# that built them are in each. Included by packaging/CMakeLists.txt after cpack.cmake.
+# that built them are in each. Included by cpack.cmake.
 set(PELNAR_RELEASE_SBOM ${CPACK_PACKAGE_DIRECTORY}/${releaseArchive}.cdx.json)
 set(PELNAR_DEMO_SBOM ${CPACK_PACKAGE_DIRECTORY}/${demoArchive}.cdx.json)
 set(sbomSupplier "the pelnarZorvaAuth developers")
@@ -66,7 +66,7 @@ endfunction()
 add_sbom(${PELNAR_RELEASE_SBOM} pelnarZorvaAuth library
   "the JNI bridge to the authentication product's client libraries, and its jar"
   "${releaseFiles}" "${releaseExternal}" "${releaseDependencies}" pelnarZorvaAuth pelnarZorvaAuthJar)
-set(sboms ${PELNAR_RELEASE_SBOM})
+set(PELNAR_SBOMS ${PELNAR_RELEASE_SBOM})
 
 if(PELNAR_BUILD_DEMO)
   get_target_property(demoJar pelnarZorvaAuthDemo JAR_FILE)
@@ -111,6 +111,6 @@ if(PELNAR_BUILD_DEMO)
     "stand-ins for the product's client libraries, a demo product and a login demo: not the product"
     "${demoFiles}" "${cryptoExternal};${releaseRef}" "${demoDependencies}"
     kemloSess90x64 kemloAcl90x64 kemloStandInScript pelnarZorvaAuthDemo $<$<NOT:$<BOOL:${WIN32}>>:kemloMakeUserEntry>)
-  list(APPEND sboms ${PELNAR_DEMO_SBOM})
+  list(APPEND PELNAR_SBOMS ${PELNAR_DEMO_SBOM})
 endif()
-add_custom_target(sbom ALL DEPENDS ${sboms})
+add_custom_target(sbom ALL DEPENDS ${PELNAR_SBOMS})

@@ -81,4 +81,6 @@ list(SORT entries)
 # Zipped by jar, which writes each entry's time as given and none of the files' own.
 execute_process(COMMAND ${JAR_TOOL} --create --no-manifest --date=${DATE} --file ${WORK}/repository.zip ${entries}
   WORKING_DIRECTORY ${repository} COMMAND_ERROR_IS_FATAL ANY)
+cmake_path(GET OUTPUT PARENT_PATH outputDir)
+file(MAKE_DIRECTORY ${outputDir})
 file(COPY_FILE ${WORK}/repository.zip ${OUTPUT})

@@ -38,7 +38,7 @@ else()
   set(aclFile libkemloAcl90x64.so)
 endif()
 cmake_path(GET bridgePath FILENAME bridgeName)
-set(releaseFiles
+set(releaseSbomFiles
   "bridge|${bridgeName}|library|${bridgePath}|$<TARGET_FILE:pelnarZorvaAuth>||${bridgeDescription}"
   "jar|pelnarZorvaAuth.jar|library|${jarPath}|${bridgeJar}|${jarPurl}|${jarDescription}")
 set(releaseExternal
@@ -65,33 +65,33 @@ endfunction()
 
 add_sbom(${PELNAR_RELEASE_SBOM} pelnarZorvaAuth library
   "the JNI bridge to the authentication product's client libraries, and its jar"
-  "${releaseFiles}" "${releaseExternal}" "${releaseDependencies}" pelnarZorvaAuth pelnarZorvaAuthJar)
+  "${releaseSbomFiles}" "${releaseExternal}" "${releaseDependencies}" pelnarZorvaAuth pelnarZorvaAuthJar)
 set(PELNAR_SBOMS ${PELNAR_RELEASE_SBOM})
 
 if(PELNAR_BUILD_DEMO)
   get_target_property(demoJar pelnarZorvaAuthDemo JAR_FILE)
   set(standInDescription "a stand-in for the product's client library of this name, for the demo and tests only")
-  set(demoFiles)
+  set(demoSbomFiles)
   set(demoRefs)
   foreach(library kemloSess90x64 kemloAcl90x64 kemloStandInScript)
     if(WIN32)
-      set(file ${library}.dll)
-      set(path demo/${file})
+      set(standInFile ${library}.dll)
+      set(standInPath demo/${standInFile})
     else()
-      set(file lib${library}.so)
-      set(path ${PELNAR_INSTALL_STAND_IN_DIR}/${file})
+      set(standInFile lib${library}.so)
+      set(standInPath ${PELNAR_INSTALL_STAND_IN_DIR}/${standInFile})
     endif()
-    list(APPEND demoFiles "${library}-stand-in|${file}|library|${path}|$<TARGET_FILE:${library}>||${standInDescription}")
+    list(APPEND demoSbomFiles "${library}-stand-in|${standInFile}|library|${standInPath}|$<TARGET_FILE:${library}>||${standInDescription}")
     list(APPEND demoRefs ${library}-stand-in)
   endforeach()
   if(WIN32)
-    list(APPEND demoFiles
+    list(APPEND demoSbomFiles
       "demo-jar|pelnarZorvaAuthDemo.jar|application|demo/pelnarZorvaAuthDemo.jar|${demoJar}||the login demo"
       "demo-file|demoProduct.txt|file|demo/demoProduct.txt|${demoFile}||the demo product's file")
     set(cryptoExternal
       "crypto|bcrypt.dll||bcrypt.dll|||Windows' CNG, the demo product's password hashing: part of Windows, not in these packages")
   else()
-    list(APPEND demoFiles
+    list(APPEND demoSbomFiles
       "demo-jar|pelnarZorvaAuthDemo.jar|application|${PELNAR_INSTALL_DEMO_DATA_DIR}/pelnarZorvaAuthDemo.jar|${demoJar}||the login demo"
       "demo-file|demoProduct.txt|file|${PELNAR_INSTALL_DEMO_DATA_DIR}/demoProduct.txt|${demoFile}||the demo product's file"
       "kemloMakeUserEntry|kemloMakeUserEntry|application|bin/kemloMakeUserEntry|$<TARGET_FILE:kemloMakeUserEntry>||makes a user entry of the demo product's file")
@@ -109,7 +109,7 @@ if(PELNAR_BUILD_DEMO)
   endif()
   add_sbom(${PELNAR_DEMO_SBOM} pelnarZorvaAuth-demo application
     "stand-ins for the product's client libraries, a demo product and a login demo: not the product"
-    "${demoFiles}" "${cryptoExternal};${releaseRef}" "${demoDependencies}"
+    "${demoSbomFiles}" "${cryptoExternal};${releaseRef}" "${demoDependencies}"
     kemloSess90x64 kemloAcl90x64 kemloStandInScript pelnarZorvaAuthDemo $<$<NOT:$<BOOL:${WIN32}>>:kemloMakeUserEntry>)
   list(APPEND PELNAR_SBOMS ${PELNAR_DEMO_SBOM})
 endif()

@@ -23,7 +23,8 @@ else()
   while(mavenChecks)
     list(POP_FRONT mavenChecks name repository version checksums fixtures)
     add_test(NAME ${name}
-      COMMAND ${CMAKE_COMMAND} -DREPOSITORIES=${repository} -DVERSION=${version} -DCHECKSUMS=${checksums} -DJAR=${bridgeJar} -DMVN=${PELNAR_MVN}
+      COMMAND ${CMAKE_COMMAND} -DREPOSITORIES=${repository} -DVERSION=${version} -DCHECKSUMS=${checksums}
+              -DJAR=${bridgeJar} -DMVN=${PELNAR_MVN}
               -DREADME=${CMAKE_SOURCE_DIR}/README.md -DREADME_SECTION=${CMAKE_SOURCE_DIR}/examples/readmeSection.cmake
               -DJAVA_HOME=${buildJdkHome} -DBRIDGE_DIR=${installed}/${PELNAR_INSTALL_JNI_DIR}
               -DSTAND_IN_DIR=${installed}/${PELNAR_INSTALL_STAND_IN_DIR}

@@ -96,10 +96,13 @@ if(PELNAR_BUILD_DEMO)
       "demo-file|demoProduct.txt|file|${PELNAR_INSTALL_DEMO_DATA_DIR}/demoProduct.txt|${demoFile}||the demo product's file"
       "kemloMakeUserEntry|kemloMakeUserEntry|application|bin/kemloMakeUserEntry|$<TARGET_FILE:kemloMakeUserEntry>||makes a user entry of the demo product's file")
     list(APPEND demoRefs kemloMakeUserEntry)
-    set(cryptoExternal
-      "crypto|OpenSSL libcrypto|${OPENSSL_VERSION}|libcrypto.so.3|pkg:generic/openssl@${OPENSSL_VERSION}|Apache-2.0|OpenSSL's libcrypto, the demo product's password hashing, of the version the demo is built against: from the system (Debian's libssl3), not in these packages")
+    set(cryptoDescription "OpenSSL's libcrypto, the demo product's password hashing, of the version the demo is"
+      " built against: from the system (Debian's libssl3), not in these packages")
+    string(CONCAT cryptoExternal "crypto|OpenSSL libcrypto|${OPENSSL_VERSION}|libcrypto.so.3"
+      "|pkg:generic/openssl@${OPENSSL_VERSION}|Apache-2.0|" ${cryptoDescription})
   endif()
-  set(releaseRef "pelnarZorvaAuth|pelnarZorvaAuth|${PROJECT_VERSION}|${jarPath}|${jarPurl}|Apache-2.0|the bridge and its jar, from the release's own packages (their SBOM ${releaseArchive}.cdx.json)")
+  string(CONCAT releaseRef "pelnarZorvaAuth|pelnarZorvaAuth|${PROJECT_VERSION}|${jarPath}|${jarPurl}|Apache-2.0"
+    "|the bridge and its jar, from the release's own packages (their SBOM ${releaseArchive}.cdx.json)")
   list(JOIN demoRefs "," demoRefList)
   set(demoDependencies "pelnarZorvaAuth-demo=demo-jar,demo-file,${demoRefList}" "demo-jar=pelnarZorvaAuth"
     "pelnarZorvaAuth=" "crypto=" "kemloSess90x64-stand-in=kemloStandInScript-stand-in"

@@ -61,7 +61,7 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION java)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://brivane.invalid/pelnarZorvaAuth")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PELNAR_PROJECT_URL})
 set(CPACK_DEBIAN_JNI_PACKAGE_NAME ${debianBridge})
 set(CPACK_DEBIAN_JNI_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_JAVA_PACKAGE_NAME ${debianJava})
@@ -101,6 +101,11 @@ entries for its product file. The stand-ins are not the product: they sit
 in a folder of their own that only the demo launcher names, and they
 announce themselves on standard error when loaded.")
 
+# The release files the build makes itself, beside CPack's: the Maven artifact set and the SBOMs. SHA256SUMS
+# lists them too.
+include(${CMAKE_CURRENT_LIST_DIR}/maven/mavenRepository.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/sbom/sbom.cmake)
+set(CPACK_PELNAR_BUILT_FILES ${PELNAR_MAVEN_REPOSITORY_ZIP} ${PELNAR_SBOMS})
 include(CPack)
 cpack_add_component_group(release)
 cpack_add_component_group(demonstration)

@@ -30,7 +30,11 @@ function(pelnar_add_msi target version output)
             -DVERSION=${version} -DOUTPUT=${output} -DWIXL=${PELNAR_WIXL} -DDEMO=${PELNAR_BUILD_DEMO}
             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/buildMsi.cmake
     COMMAND ${signMsi}
-    BYPRODUCTS ${output}
+    # Its own checksum list beside it: each build gives the MSI other bytes, so SHA256SUMS, which a
+    # rebuild reproduces, leaves it out.
+    COMMAND ${CMAKE_COMMAND} -DLIST=${output}.SHA256SUMS -DFILES=${output}
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../writeChecksumList.cmake
+    BYPRODUCTS ${output} ${output}.SHA256SUMS
     COMMENT "Building ${output}"
     VERBATIM)
   get_property(installedTargets GLOBAL PROPERTY PELNAR_MSI_INSTALLED_TARGETS)

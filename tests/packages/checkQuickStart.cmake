@@ -10,25 +10,14 @@
 #   cmake -DREADME=... -DPREFIX=... -DJNI_DIR=... -DSTAND_IN_DIR=... -DJAVA_HOME=... -DWORK_DIR=...
 #         -DINIT=... -DUSER=... -DPASSWORD=... [-DJAVA_BLOCK=...] -P checkQuickStart.cmake
 file(READ ${README} readme)
-function(between begin end result)
-  string(FIND "${readme}" "<!-- ${begin} -->" from)
-  string(FIND "${readme}" "<!-- ${end} -->" to)
-  if(from EQUAL -1 OR to EQUAL -1)
-    message(FATAL_ERROR "README: no <!-- ${begin} --> ... <!-- ${end} -->")
-  endif()
-  math(EXPR length "${to} - ${from}")
-  string(SUBSTRING "${readme}" ${from} ${length} text)
-  set(${result} "${text}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/readmeSection.cmake)
 
-between("quick-start App.java" "end of quick-start App.java" source)
-string(REGEX REPLACE "^[^\n]*\n```java\n" "" source "${source}")
-string(REGEX REPLACE "```\n$" "" source "${source}")
+readme_code("${readme}" "quick-start App.java" "end of quick-start App.java" source)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 file(WRITE ${WORK_DIR}/App.java "${source}")
 
-between("quick-start linux" "end of quick-start linux" commands)
+readme_section("${readme}" "quick-start linux" "end of quick-start linux" commands)
 string(REGEX MATCH "\n    (javac [^\n]+)" line "${commands}")
 set(javacLine "${CMAKE_MATCH_1}")
 if(JAVA_BLOCK)

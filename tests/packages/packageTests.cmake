@@ -48,8 +48,10 @@ add_test(NAME installLayoutTablesMatchThePackages
           "-DFILES=${releaseFiles};${demoFiles}" -P ${CMAKE_CURRENT_SOURCE_DIR}/checkLayoutTables.cmake)
 set_tests_properties(installLayoutTablesMatchThePackages PROPERTIES LABELS package)
 
+include(sbom/sbomTests.cmake)
 if(WIN32)
   check_package(debugArchiveHoldsTheDebugFiles archives ${debugPackage} ${releaseArchive} ${debugFiles})
+  include(checksumTests.cmake)
   return()
 endif()
 
@@ -176,6 +178,8 @@ check_package(debianJavaPackageHoldsTheJar debianPackages ${javaPackage} "" ${ja
 check_package(debianDemoPackageHoldsTheDemo debianPackages ${demoDebianPackage} "" ${demoFiles})
 check_no_test_control(debianDemoPackageHoldsNoTestControl debianPackages ${demoDebianPackage})
 
+include(maven/mavenTests.cmake)
+
 find_program(PELNAR_LINTIAN lintian)
 if(PELNAR_LINTIAN)
   # The one warning left on purpose: the jar keeps the project's name.
@@ -200,3 +204,5 @@ if(PELNAR_TEST_SYSTEM_INSTALL)
   set_tests_properties(debianPackagesInstallAndRemove PROPERTIES FIXTURES_REQUIRED debianPackages
     RESOURCE_LOCK systemPackages LABELS "package;system-install")
 endif()
+
+include(checksumTests.cmake)

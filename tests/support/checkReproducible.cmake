@@ -25,9 +25,9 @@ list(GET folders 1 second)
 file(GLOB packages RELATIVE ${first}/packages ${first}/packages/*.*)
 file(GLOB secondPackages RELATIVE ${second}/packages ${second}/packages/*.*)
 # Not the MSI: wixl writes a new package code and the time it runs into its
-# summary information. The rest of it is compared by msiReproducible.
-list(FILTER packages EXCLUDE REGEX "\\.msi$")
-list(FILTER secondPackages EXCLUDE REGEX "\\.msi$")
+# summary information. The rest of it is compared by msiReproducible. Nor its checksum list.
+list(FILTER packages EXCLUDE REGEX "\\.msi(\\.SHA256SUMS)?$")
+list(FILTER secondPackages EXCLUDE REGEX "\\.msi(\\.SHA256SUMS)?$")
 list(APPEND packages SHA256SUMS)
 list(APPEND secondPackages SHA256SUMS)
 if(NOT packages STREQUAL secondPackages)

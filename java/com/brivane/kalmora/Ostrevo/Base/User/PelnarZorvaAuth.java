@@ -31,55 +31,132 @@ public class PelnarZorvaAuth {
     /** An instance with nothing delivered yet. */
     public PelnarZorvaAuth() {}
 
-    /** Initialises the session library, then (if that succeeded) the ACL library. */
+    /**
+     * Initialises the session library, then (if that succeeded) the ACL library.
+     *
+     * @param initParam the init string the product's documentation gives
+     * @return 0, {@link #BRIDGE_FAILURE}, or the status of the library that failed
+     */
     public native int JNIZorvaInit(String initParam);
 
-    /** Asks for the authentication server's version; delivers it to {@link #setVersion}. */
+    /**
+     * Asks for the authentication server's version; delivers it to {@link #setVersion}.
+     *
+     * @return 0, or the session library's status
+     */
     public native int JNIGetVersion();
 
-    /** Logs a user in; the session token is delivered to {@link #setZorvaToken}. */
+    /**
+     * Logs a user in; the session token is delivered to {@link #setZorvaToken}.
+     *
+     * @param user the user's name
+     * @param password the user's password
+     * @return 0, {@link #BRIDGE_FAILURE}, or the session library's status
+     */
     public native int JNIAuthenticate(String user, String password);
 
-    /** Checks whether a token is still good. */
+    /**
+     * Checks whether a token is still good.
+     *
+     * @param token a token delivered by {@link #JNIAuthenticate}
+     * @return 0 for a valid session, {@link #BRIDGE_FAILURE}, or the session library's status
+     */
     public native int JNIChkToken(String token);
 
-    /** Ends the session of a token. */
+    /**
+     * Ends the session of a token.
+     *
+     * @param token a token delivered by {@link #JNIAuthenticate}
+     * @return 0, {@link #BRIDGE_FAILURE}, or the session library's status
+     */
     public native int JNILogout(String token);
 
-    /** Fetches the resource list for a name; delivered to {@link #setResource}. */
+    /**
+     * Fetches the resource list for a name; delivered to {@link #setResource}.
+     *
+     * @param name the name whose resources are listed
+     * @return 0, {@link #BRIDGE_FAILURE}, or the ACL library's status
+     */
     public native int JNIGetAclList(String name);
 
-    /** Looks up the permission text for three keys; delivered to {@link #setPermission}. */
+    /**
+     * Looks up the permission text for three keys; delivered to {@link #setPermission}.
+     *
+     * @param first the first key
+     * @param second the second key
+     * @param third the third key
+     * @return 0, {@link #BRIDGE_FAILURE}, or the ACL library's status
+     */
     public native int JNIGetPermissionList(String first, String second, String third);
 
+    /**
+     * Receives the server version from {@link #JNIGetVersion}; a subclass may override it.
+     *
+     * @param version the server version
+     */
     protected void setVersion(int version) {
         this.version = version;
     }
 
+    /**
+     * Receives the session token from {@link #JNIAuthenticate}; a subclass may override it.
+     *
+     * @param zorvaToken the session token
+     */
     protected void setZorvaToken(String zorvaToken) {
         this.zorvaToken = zorvaToken;
     }
 
+    /**
+     * Receives the resource list from {@link #JNIGetAclList}; a subclass may override it.
+     *
+     * @param resource the resource list
+     */
     protected void setResource(String resource) {
         this.resource = resource;
     }
 
+    /**
+     * Receives the permission text from {@link #JNIGetPermissionList}; a subclass may override it.
+     *
+     * @param permission the permission text
+     */
     protected void setPermission(String permission) {
         this.permission = permission;
     }
 
+    /**
+     * The server version last delivered.
+     *
+     * @return the version, 0 before any delivery
+     */
     public int getVersion() {
         return version;
     }
 
+    /**
+     * The session token last delivered.
+     *
+     * @return the token, null before any delivery
+     */
     public String getZorvaToken() {
         return zorvaToken;
     }
 
+    /**
+     * The resource list last delivered.
+     *
+     * @return the resource list, null before any delivery
+     */
     public String getResource() {
         return resource;
     }
 
+    /**
+     * The permission text last delivered.
+     *
+     * @return the permission text, null before any delivery
+     */
     public String getPermission() {
         return permission;
     }

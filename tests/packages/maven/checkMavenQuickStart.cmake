@@ -1,0 +1,114 @@
+# Debian's Maven, offline, builds the README's quick start against com.brivane.kalmora:pelnarZorvaAuth, and the
+# program runs on the resolved jar against the demo. The only repository is a file: one made from Debian's
+# /usr/share/maven-repo (links followed, so Maven's own plugins come from Debian's packages) with REPOSITORIES
+# copied over it (the artifact set's zip, a .deb's /usr/share/maven-repo, or such a folder), which one
+# mirror for everything names: `mvn -o` uses no other. The dependency is the README's
+# snippet, with VERSION in place of its version; the resolved jar must be the bytes of JAR.
+#   cmake -DREPOSITORIES=<zip, .deb or folder>;... -DVERSION=... -DJAR=... -DMVN=... -DREADME=... -DREADME_SECTION=...
+#         -DJAVA_HOME=... -DBRIDGE_DIR=... -DSTAND_IN_DIR=... -DINIT=... -DUSER=... -DPASSWORD=...
+#         [-DCHECKSUMS=ON] -DWORK_DIR=... -P checkMavenQuickStart.cmake
+file(REMOVE_RECURSE ${WORK_DIR})
+set(repository ${WORK_DIR}/repository)
+set(project ${WORK_DIR}/project)
+file(MAKE_DIRECTORY ${WORK_DIR} ${project}/src/main/java)
+execute_process(COMMAND cp -rL /usr/share/maven-repo ${repository} COMMAND_ERROR_IS_FATAL ANY)
+foreach(source IN LISTS REPOSITORIES)
+  if(source MATCHES "\\.zip$")
+    file(ARCHIVE_EXTRACT INPUT ${source} DESTINATION ${repository})
+  elseif(source MATCHES "\\.deb$")
+    # The package's /usr/share/maven-repo, its links into /usr/share/java followed.
+    execute_process(COMMAND dpkg-deb --extract ${source} ${WORK_DIR}/deb COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND cp -rL ${WORK_DIR}/deb/usr/share/maven-repo/. ${repository} COMMAND_ERROR_IS_FATAL ANY)
+  else()
+    execute_process(COMMAND cp -rL ${source}/. ${repository} COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+endforeach()
+
+file(WRITE ${WORK_DIR}/settings.xml "<settings>
+  <localRepository>${WORK_DIR}/local</localRepository>
+  <offline>true</offline>
+  <mirrors>
+    <mirror>
+      <id>artifactSet</id>
+      <mirrorOf>*</mirrorOf>
+      <url>file://${repository}</url>
+    </mirror>
+  </mirrors>
+</settings>
+")
+
+file(READ ${README} readme)
+include(${README_SECTION})
+readme_code("${readme}" "quick-start App.java" "end of quick-start App.java" source)
+file(WRITE ${project}/src/main/java/App.java "${source}")
+readme_code("${readme}" "quick-start maven" "end of quick-start maven" dependency)
+if(NOT dependency MATCHES "<version>([^<]+)</version>")
+  message(FATAL_ERROR "README: no version in the Maven dependency:\n${dependency}")
+endif()
+string(REPLACE "<version>${CMAKE_MATCH_1}</version>" "<version>${VERSION}</version>" dependency "${dependency}")
+file(WRITE ${project}/pom.xml "<project xmlns=\"http://maven.apache.org/POM/4.0.0\">
+  <modelVersion>4.0.0</modelVersion>
+  <groupId>com.example</groupId>
+  <artifactId>quick-start</artifactId>
+  <version>1</version>
+  <properties>
+    <project.build.sourceEncoding>UTF-8</project.build.sourceEncoding>
+    <maven.compiler.source>17</maven.compiler.source>
+    <maven.compiler.target>17</maven.compiler.target>
+  </properties>
+  <dependencies>
+${dependency}
+  </dependencies>
+</project>
+")
+
+# Offline, Maven reads file: repositories (aether.offline.protocols) and nothing else. Debian's repository has
+# no checksum files, which Maven notes, and relocates the plugin versions Maven asks for by default to its own,
+# which Maven notes too; any other warning fails, and so does any about our coordinates where
+# the repository has their checksums (CHECKSUMS).
+execute_process(COMMAND ${CMAKE_COMMAND} -E env JAVA_HOME=${JAVA_HOME}
+                        ${MVN} -o -B -Daether.offline.protocols=file -s ${WORK_DIR}/settings.xml compile
+  WORKING_DIRECTORY ${project} RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+# A checksum warning: its line, then the reason on the next.
+string(REGEX MATCHALL "\\[WARNING\\][^\n]*(\n[^\n[]*ChecksumFailureException: [^\n]*)?" warnings "${output}")
+set(unexpected ${warnings})
+list(FILTER unexpected EXCLUDE REGEX "no checksums available(\n|$| from )")
+# Debian's plugins, under the versions Maven asks for by default too.
+list(FILTER unexpected EXCLUDE REGEX "The artifact org\\.apache\\.maven\\.plugins:[^ ]+ has been relocated to ")
+set(ours ${warnings})
+list(FILTER ours INCLUDE REGEX "com/brivane/kalmora")
+if(failed OR unexpected OR (CHECKSUMS AND ours))
+  message(FATAL_ERROR "mvn -o compile against ${REPOSITORIES}, version ${VERSION}:\n${output}${errors}")
+endif()
+set(resolved ${WORK_DIR}/local/com/brivane/kalmora/pelnarZorvaAuth/${VERSION}/pelnarZorvaAuth-${VERSION}.jar)
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${resolved} ${JAR} RESULT_VARIABLE different)
+if(different)
+  message(FATAL_ERROR "Maven resolved ${resolved}, not the bytes of ${JAR}")
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/pomCoordinates.cmake)
+set(faults "")
+string(REGEX REPLACE "\\.jar$" ".pom" resolvedPom ${resolved})
+check_pom_coordinates(${resolvedPom} com.brivane.kalmora pelnarZorvaAuth ${VERSION} faults)
+if(faults)
+  message(FATAL_ERROR "the POM Maven resolved:${faults}")
+endif()
+
+# The README's Linux java line, with the resolved jar and Maven's classes.
+readme_section("${readme}" "quick-start linux" "end of quick-start linux" commands)
+if(NOT commands MATCHES "\n    java ([^\n]+)")
+  message(FATAL_ERROR "README: no java line in the quick start:\n${commands}")
+endif()
+set(javaLine "${CMAKE_MATCH_1}")
+string(REPLACE "/usr/share/java/pelnarZorvaAuth.jar" "${resolved}" javaLine "${javaLine}")
+string(REPLACE " -cp . App \"<init string>\" <user>"
+  " -Djava.library.path=${BRIDGE_DIR} -cp ${project}/target/classes App \"${INIT}\" ${USER}" javaLine "${javaLine}")
+separate_arguments(javaCommand UNIX_COMMAND "${javaLine}")
+file(WRITE ${WORK_DIR}/password "${PASSWORD}\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${STAND_IN_DIR} ${JAVA_HOME}/bin/java ${javaCommand}
+  WORKING_DIRECTORY ${WORK_DIR} INPUT_FILE ${WORK_DIR}/password
+  RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+message(STATUS "java ${javaCommand}:\n${output}${errors}")
+if(failed OR NOT output MATCHES "logged in, session valid: true\nreports/read: allow\nlogged out: true\n"
+   OR errors MATCHES "WARNING")
+  message(FATAL_ERROR "the quick start built by Maven did not run through, or the JVM warned")
+endif()

@@ -1,0 +1,20 @@
+# readme_section(<README text> <begin> <end> <result>): the README's text from its <!-- begin --> marker up to
+# its <!-- end --> marker, for the checks that run what the README says.
+function(readme_section readme begin end result)
+  string(FIND "${readme}" "<!-- ${begin} -->" from)
+  string(FIND "${readme}" "<!-- ${end} -->" to)
+  if(from EQUAL -1 OR to EQUAL -1)
+    message(FATAL_ERROR "README: no <!-- ${begin} --> ... <!-- ${end} -->")
+  endif()
+  math(EXPR length "${to} - ${from}")
+  string(SUBSTRING "${readme}" ${from} ${length} text)
+  set(${result} "${text}" PARENT_SCOPE)
+endfunction()
+
+# readme_code(<README text> <begin> <end> <result>): the fenced code block in that section, fences off.
+function(readme_code readme begin end result)
+  readme_section("${readme}" "${begin}" "${end}" text)
+  string(REGEX REPLACE "^[^\n]*\n```[a-z]*\n" "" text "${text}")
+  string(REGEX REPLACE "```\n$" "" text "${text}")
+  set(${result} "${text}" PARENT_SCOPE)
+endfunction()

@@ -36,6 +36,7 @@ public final class ProductLibraries {
      * this JVM's format and architecture. Calling it again with the same folder does nothing more once it succeeded,
      * and completes the load after a failure; another folder is refused once anything was loaded.
      *
+     * @param productDir the absolute path of the folder that holds the product's two client libraries
      * @throws UnsatisfiedLinkError naming the file and the reason, when the folder is not fit; nothing is searched
      */
     public static synchronized void load(Path productDir) {

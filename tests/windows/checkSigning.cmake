@@ -11,8 +11,11 @@
 # tests that follow.
 #
 #   cmake -DDLL=<pelnarZorvaAuth.dll> -DWORK_DIR=<dir> -DSIGN_SCRIPT=<signWindowsBinary.cmake>
-#         -DOPENSSL=<openssl> -DOSSLSIGNCODE=<osslsigncode> -DPYTHON=<python with pefile>
+#         -DOPENSSL=<openssl> -DOSSLSIGNCODE=<osslsigncode> -DLLVM_READOBJ=<llvm-readobj>
 #         -P checkSigning.cmake
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/readPe.cmake)
+
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/signed ${WORK_DIR}/unsigned)
 
@@ -74,17 +77,19 @@ expect_verify(rejected ${signed} ${WORK_DIR}/stranger.pem)
 # One byte of the code changed after signing.
 set(tampered ${WORK_DIR}/tampered.dll)
 file(COPY_FILE ${signed} ${tampered})
-execute_process(COMMAND ${PYTHON} -c [[
-import sys, pefile
-pe = pefile.PE(sys.argv[1])
-offset = next(s for s in pe.sections if s.Name.rstrip(b"\0") == b".text").PointerToRawData + 16
-pe.close()
-with open(sys.argv[1], "r+b") as file:
-    file.seek(offset)
-    byte = file.read(1)[0]
-    file.seek(offset)
-    file.write(bytes([byte ^ 0x01]))
-]] ${tampered} COMMAND_ERROR_IS_FATAL ANY)
+pe_read(${tampered} signedPe)
+list(FIND signedPe_SECTIONS .text text)
+list(GET signedPe_SECTION_OFFSETS ${text} offset)
+math(EXPR offset "${offset} + 16")
+file(READ ${tampered} byte OFFSET ${offset} LIMIT 1 HEX)
+# Written over it with dd: a byte other than the one there.
+if(byte STREQUAL "41")
+  file(WRITE ${WORK_DIR}/changedByte "B")
+else()
+  file(WRITE ${WORK_DIR}/changedByte "A")
+endif()
+execute_process(COMMAND dd if=${WORK_DIR}/changedByte of=${tampered} bs=1 seek=${offset} conv=notrunc status=none
+  COMMAND_ERROR_IS_FATAL ANY)
 expect_verify(rejected ${tampered} ${WORK_DIR}/signer.pem)
 
 # In place, the certificate and key from the environment.

@@ -21,7 +21,7 @@ readme_section("${readme}" "quick-start linux" "end of quick-start linux" comman
 string(REGEX MATCH "\n    (javac [^\n]+)" line "${commands}")
 set(javacLine "${CMAKE_MATCH_1}")
 if(JAVA_BLOCK)
-  between("${JAVA_BLOCK}" "end of ${JAVA_BLOCK}" commands)
+  readme_section("${readme}" "${JAVA_BLOCK}" "end of ${JAVA_BLOCK}" commands)
 endif()
 string(REGEX MATCH "\n    (java [^\n]+)" line "${commands}")
 set(javaLine "${CMAKE_MATCH_1}")

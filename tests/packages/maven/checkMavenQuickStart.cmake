@@ -100,14 +100,19 @@ if(NOT commands MATCHES "\n    java ([^\n]+)")
 endif()
 set(javaLine "${CMAKE_MATCH_1}")
 string(REPLACE "/usr/share/java/pelnarZorvaAuth.jar" "${resolved}" javaLine "${javaLine}")
-string(REPLACE " -cp . App \"<init string>\" <user>"
-  " -Djava.library.path=${BRIDGE_DIR} -cp ${project}/target/classes App \"${INIT}\" ${USER}" javaLine "${javaLine}")
-separate_arguments(javaCommand UNIX_COMMAND "${javaLine}")
+set(arguments " -cp . App \"$INIT_STRING\" \"$USER_NAME\"")
+string(FIND "${javaLine}" "${arguments}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "README: the java line does not end in '${arguments}':\n${javaLine}")
+endif()
+string(REPLACE " -cp . App " " -Djava.library.path=${BRIDGE_DIR} -cp ${project}/target/classes App " javaLine "${javaLine}")
+# As a shell runs it, with the variables the README asks for set.
 file(WRITE ${WORK_DIR}/password "${PASSWORD}\n")
-execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${STAND_IN_DIR} ${JAVA_HOME}/bin/java ${javaCommand}
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${STAND_IN_DIR} PATH=${JAVA_HOME}/bin:$ENV{PATH}
+                        INIT_STRING=${INIT} USER_NAME=${USER} sh -c "java ${javaLine}"
   WORKING_DIRECTORY ${WORK_DIR} INPUT_FILE ${WORK_DIR}/password
   RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-message(STATUS "java ${javaCommand}:\n${output}${errors}")
+message(STATUS "java ${javaLine}:\n${output}${errors}")
 if(failed OR NOT output MATCHES "logged in, session valid: true\nreports/read: allow\nlogged out: true\n"
    OR errors MATCHES "WARNING")
   message(FATAL_ERROR "the quick start built by Maven did not run through, or the JVM warned")

@@ -1,6 +1,6 @@
 # Runs lintian on the Debian packages: it must report exactly the warnings
 # of EXPECTED ("<package>: <tag>", each left on purpose and named in
-# docs/install.md), and no error.
+# docs/development/release-checks.md), and no error.
 #   cmake -DLINTIAN=... -DPACKAGES=a.deb;b.deb "-DEXPECTED=p: tag;..." -DEXPECT_FILES=<expectFiles.cmake> -P checkLintian.cmake
 execute_process(COMMAND ${LINTIAN} --fail-on error ${PACKAGES}
   RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE errors)

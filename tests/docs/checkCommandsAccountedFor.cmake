@@ -1,0 +1,63 @@
+# Every command line of the user's guide (see userGuide.cmake) is run, or is
+# listed in NOT_RUN_HERE with why it cannot run here: a new or changed one
+# fails until it is either. An entry of the list that names no line fails
+# too, so that the list stays the guide's.
+#   cmake -DSOURCE_DIR=... -DNOT_RUN_HERE=notRunHere.txt -P checkCommandsAccountedFor.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/userGuide.cmake)
+
+# The list: "<document> | <the line, as it begins> | <why it does not run here>".
+user_guide_lines(${NOT_RUN_HERE} entries)
+set(entryDocuments "")
+set(entryLines "")
+set(entryUsed "")
+set(faults "")
+foreach(entry IN LISTS entries)
+  if(entry MATCHES "^(#.*|[ \t]*)$")
+    continue()
+  endif()
+  if(NOT entry MATCHES "^([^ ]+) \\| (.+) \\| ([^|]*[^ |][^|]*)$")
+    user_guide_decode("${entry}" entry)
+    string(APPEND faults "\n${NOT_RUN_HERE}: not '<document> | <line> | <reason>': ${entry}")
+    continue()
+  endif()
+  list(APPEND entryDocuments "${CMAKE_MATCH_1}")
+  list(APPEND entryLines "${CMAKE_MATCH_2}")
+  list(APPEND entryUsed 0)
+endforeach()
+
+user_guide_files(${SOURCE_DIR} documents)
+foreach(document IN LISTS documents)
+  user_guide_commands(${SOURCE_DIR}/${document} numbers blocks texts)
+  foreach(number block text IN ZIP_LISTS numbers blocks texts)
+    if(NOT block STREQUAL "-")
+      continue()
+    endif()
+    string(STRIP "${text}" text)  # a continued line is listed as it begins, after its indentation
+    set(listed NO)
+    set(index 0)
+    foreach(entryDocument entryLine IN ZIP_LISTS entryDocuments entryLines)
+      string(FIND "${text}" "${entryLine}" at)
+      if(entryDocument STREQUAL document AND at EQUAL 0)
+        set(listed YES)
+        list(REMOVE_AT entryUsed ${index})
+        list(INSERT entryUsed ${index} 1)
+      endif()
+      math(EXPR index "${index} + 1")
+    endforeach()
+    if(NOT listed)
+      user_guide_decode("${text}" text)
+      string(APPEND faults "\n${document}:${number}: neither run nor listed as not run here: ${text}")
+    endif()
+  endforeach()
+endforeach()
+
+foreach(entryDocument entryLine used IN ZIP_LISTS entryDocuments entryLines entryUsed)
+  if(NOT used)
+    user_guide_decode("${entryLine}" entryLine)
+    string(APPEND faults "\n${NOT_RUN_HERE}: ${entryDocument} has no command line that begins '${entryLine}'")
+  endif()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "the user's guide's command lines:${faults}
+Mark a line that can run here with <!-- run: <name> --> ... <!-- end of run: <name> -->; list one that cannot, with why.")
+endif()

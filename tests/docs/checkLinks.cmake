@@ -1,0 +1,50 @@
+# Every relative link of README.md, SECURITY.md and docs/**/*.md names a
+# file or folder that exists, relative to the document; a link's #anchor is
+# not followed. Links with a scheme (https:, mailto:) and links within the
+# page (#...) are left alone. The user's guide (README.md, SECURITY.md,
+# docs/*.md) links the builders' notes, docs/development/, from the README
+# alone, and once.
+#   cmake -DSOURCE_DIR=... -P checkLinks.cmake
+file(GLOB_RECURSE documents RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/docs/*.md)
+list(PREPEND documents README.md SECURITY.md)
+string(ASCII 7 linkStart)
+set(faults "")
+set(checked 0)
+set(notesLinks "")
+foreach(document IN LISTS documents)
+  file(READ ${SOURCE_DIR}/${document} text)
+  # Code spans and blocks hold no links: `a](b)` in them is text.
+  string(REGEX REPLACE "`[^`\n]*`" "" text "${text}")
+  # "](" marked by a character of its own: a ] would keep a CMake list from splitting.
+  string(REPLACE "](" "${linkStart}" text "${text}")
+  string(REGEX MATCHALL "${linkStart}[^)\n]*\\)" links "${text}")
+  cmake_path(GET document PARENT_PATH folder)
+  foreach(link IN LISTS links)
+    string(REGEX REPLACE "^${linkStart}([^ )]*).*\\)$" "\\1" target "${link}")
+    if(target MATCHES "^([a-z]+:|#)" OR target STREQUAL "")
+      continue()
+    endif()
+    string(REGEX REPLACE "#.*$" "" path "${target}")
+    math(EXPR checked "${checked} + 1")
+    if(NOT EXISTS ${SOURCE_DIR}/${folder}/${path})
+      string(APPEND faults "\n  ${document}: ${target} names no file")
+    endif()
+    cmake_path(APPEND folder "${path}" OUTPUT_VARIABLE resolved)
+    cmake_path(NORMAL_PATH resolved)
+    if(resolved MATCHES "^docs/development/" AND NOT document MATCHES "^docs/development/")
+      list(APPEND notesLinks "${document}: ${target}")
+    endif()
+  endforeach()
+endforeach()
+if(checked EQUAL 0)
+  message(FATAL_ERROR "no relative link found in ${documents}")
+endif()
+list(LENGTH notesLinks notesLinkCount)
+if(NOT notesLinkCount EQUAL 1 OR NOT notesLinks MATCHES "^README.md: ")
+  list(JOIN notesLinks "\n  " notesLinks)
+  string(APPEND faults "\n  the user's guide links the builders' notes ${notesLinkCount} times, not once from the README:\n  ${notesLinks}")
+endif()
+if(faults)
+  message(FATAL_ERROR "links:${faults}")
+endif()
+message(STATUS "${checked} relative links resolve")

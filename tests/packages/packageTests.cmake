@@ -152,6 +152,12 @@ if(PELNAR_GROFF)
     COMMAND ${CMAKE_COMMAND} -DGROFF=${PELNAR_GROFF} "-DPAGES=${manualPages}"
             -P ${CMAKE_CURRENT_SOURCE_DIR}/checkManualPages.cmake)
   set_tests_properties(manualPagesRender PROPERTIES LABELS package)
+  list(FILTER manualPages INCLUDE REGEX "/pelnarZorvaAuthDiagnose\\.1$")
+  add_test(NAME manualPageOfTheDiagnosisMatchesItsHelp
+    COMMAND ${CMAKE_COMMAND} -DGROFF=${PELNAR_GROFF} -DPAGE=${manualPages} -DJAVA=${Java_JAVA_EXECUTABLE}
+            -DJAR=${bridgeJar} -DCLASS=${PELNAR_DIAGNOSE_CLASS}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/checkDiagnoseManualPage.cmake)
+  set_tests_properties(manualPageOfTheDiagnosisMatchesItsHelp PROPERTIES LABELS package)
 else()
   pelnar_missing_test_tool(groff groff-base)
 endif()

@@ -3,14 +3,18 @@
 # working folder whose DllMain writes a marker. The installed DLL loaded by
 # its full path, as a JVM loads it:
 #   unpinned, its import of the session library is bound to the planted DLL,
-#   which runs: the working folder comes before PATH;
+#   which runs: the working folder comes before PATH; and the diagnosis'
+#   Windows search, run in this host's JVM over the same folders (wine's
+#   PATH and Windows folder as Unix paths of the prefix, the programs'
+#   folder for java.exe's), names the file wine bound for each product DLL
+#   and exits with the findings status, 4;
 #   pinned (the product's DLLs first, by their full paths from their folder,
 #   as the Java side loads them with pelnarZorvaAuth.productDir), both
 #   imports are bound to the product's DLLs, the planted one never runs, and
 #   a whole session through the fake JNIEnv works.
 #   cmake -DWINE=... -DWINEBOOT=... -DWINESERVER=... -DWORK_DIR=... -DSTAGED=... -DEXPECT_FILES=... -DMSI=...
 #         -DBOUND_MODULES=<boundModules.exe> -DHARNESS=<realBridgeTests.exe> -DPLANTED=<planted DLL>
-#         "-DSTAND_INS=<stand-in DLLs>" -P checkMsiPinned.cmake
+#         "-DSTAND_INS=<stand-in DLLs>" -DJAVA=<host java> -DDIAGNOSIS_CLASS_PATH=<jars> -P checkMsiPinned.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/wineInstall.cmake)
 
 fresh_wine_prefix()
@@ -50,6 +54,63 @@ if(failed OR NOT output STREQUAL "kemloSess90x64.dll: ${workOnWindows}\\kemloSes
 endif()
 if(NOT EXISTS ${marker})
   string(APPEND faults "\n  unpinned, the planted DLL did not run (the fixture shows nothing)")
+endif()
+set(unpinnedBound "\n${output}")
+
+# A Windows path of this prefix as the host names it: a drive is a link in
+# the prefix's dosdevices folder.
+function(unix_path result windowsPath)
+  if(windowsPath MATCHES "^([A-Za-z]):(.*)$")
+    string(TOLOWER "${CMAKE_MATCH_1}" drive)
+    string(REPLACE "\\" "/" rest "${CMAKE_MATCH_2}")
+    file(REAL_PATH "$ENV{WINEPREFIX}/dosdevices/${drive}:" root)
+    string(REGEX REPLACE "^/+" "" rest "${rest}")
+    string(REGEX REPLACE "/+$" "" root "${root}")
+    set(windowsPath "${root}/${rest}")
+    string(REGEX REPLACE "/+$" "" windowsPath "${windowsPath}")
+  endif()
+  set(${result} "${windowsPath}" PARENT_SCOPE)
+endfunction()
+
+# wine's own PATH and Windows folder in this environment, from the working folder.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${environment} ${WINE} cmd /c "echo %SystemRoot%^|%PATH%"
+  WORKING_DIRECTORY ${work} OUTPUT_VARIABLE told ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX REPLACE "[\r\n]+$" "" told "${told}")
+string(FIND "${told}" "|" bar)
+string(SUBSTRING "${told}" 0 ${bar} systemRoot)
+math(EXPR bar "${bar} + 1")
+string(SUBSTRING "${told}" ${bar} -1 winePath)
+unix_path(systemRoot "${systemRoot}")
+set(pathOnHost "")
+foreach(entry IN LISTS winePath)
+  unix_path(entry "${entry}")
+  list(APPEND pathOnHost "${entry}")
+endforeach()
+# System32, System, then the Windows folder itself.
+set(systemFolders --system-folder ${systemRoot}/system32 --system-folder ${systemRoot}/system
+  --system-folder ${systemRoot})
+execute_process(COMMAND ${JAVA} -cp ${DIAGNOSIS_CLASS_PATH}
+    com.brivane.kalmora.Ostrevo.Base.User.diagnose.WindowsLayoutDiagnosis
+    --java-exe-folder ${WORK_DIR}/programs ${systemFolders} --working-folder ${work} --path "${pathOnHost}"
+    "${installFolder}/pelnarZorvaAuth.dll"
+  RESULT_VARIABLE diagnosed OUTPUT_VARIABLE diagnosis ERROR_VARIABLE errors)
+message(STATUS "the diagnosis, unpinned (exit ${diagnosed}):\n${diagnosis}${errors}")
+foreach(dll kemloSess90x64.dll kemloAcl90x64.dll)
+  string(REGEX MATCH "\n${dll}: ([^\n]*)" bound "${unpinnedBound}")
+  unix_path(bound "${CMAKE_MATCH_1}")
+  string(REGEX MATCH "\n  ${dll}: ([^\n]*) \\(([^)\n]*)\\)\n" named "${diagnosis}")
+  if(NOT named OR NOT CMAKE_MATCH_1 STREQUAL bound)
+    string(APPEND faults "\n  unpinned, the diagnosis names '${CMAKE_MATCH_1}' for ${dll}; wine bound ${bound}")
+  endif()
+endforeach()
+if(NOT diagnosis MATCHES "\n  kemloSess90x64\\.dll: ${work}/kemloSess90x64\\.dll \\(working folder\\)\n    shadows ${product}/kemloSess90x64\\.dll \\(PATH\\)\n")
+  string(APPEND faults "\n  unpinned, the diagnosis does not name the planted DLL as the one that loads, before PATH's")
+endif()
+if(NOT diagnosis MATCHES "\n  - kemloSess90x64\\.dll is taken from the working folder entry ")
+  string(APPEND faults "\n  unpinned, the diagnosis raises no finding for the working folder")
+endif()
+if(NOT diagnosed STREQUAL "4")
+  string(APPEND faults "\n  unpinned, the diagnosis exits with ${diagnosed}, not the findings status 4")
 endif()
 
 run("pinned" ${WINE} ${WORK_DIR}/programs/${boundModulesName} --product ${productOnWindows} ${installedDll})

@@ -15,6 +15,7 @@ import java.util.LinkedHashSet;
 import java.util.List;
 import java.util.Map;
 import java.util.Set;
+import java.util.function.Function;
 import java.util.stream.Stream;
 
 /**
@@ -68,7 +69,9 @@ public final class Diagnose {
     private final boolean windows = System.getProperty("os.name").startsWith("Windows");
     private final int jvmBits = Integer.parseInt(System.getProperty("sun.arch.data.model", "64"));
     private final String jvmMachine = NativeLibraryFile.machineOfArch(System.getProperty("os.arch"));
-    private final Path workingFolder = Paths.get(System.getProperty("user.dir")).toAbsolutePath();
+    private final Path workingFolder;
+    /** The Windows order to examine a DLL with, given the pinned libraries; null: this process's. */
+    private final Function<Map<String, Path>, LibrarySearch> windowsOrder;
     private NativeLibraryFile.Format bridgeFormat;
     private String newestGlibcNeeded;
     private Path newestGlibcNeededBy;
@@ -80,7 +83,14 @@ public final class Diagnose {
     private Path examining;
 
     private Diagnose(PrintStream out) {
+        this(out, Paths.get(System.getProperty("user.dir")).toAbsolutePath(), null);
+    }
+
+    /** A diagnosis that examines a DLL in a Windows order of given folders, as a test builds it. */
+    Diagnose(PrintStream out, Path workingFolder, Function<Map<String, Path>, LibrarySearch> windowsOrder) {
         this.out = out;
+        this.workingFolder = workingFolder;
+        this.windowsOrder = windowsOrder;
     }
 
     public static void main(String[] args) {
@@ -147,6 +157,21 @@ public final class Diagnose {
         boolean loaded = load(byPath ? bridge : null);
         int status = loaded ? LOADS : DOES_NOT_LOAD;
         if (loaded && init != null) status = callInit(init);
+        return conclude(loaded, status);
+    }
+
+    /**
+     * The report of a DLL that a Windows process was seen to load (this JVM cannot): what the examination says of
+     * it, unpinned, and the findings, with the status the diagnosis would exit with, had it loaded it there.
+     */
+    int examineLoadedElsewhere(Path dll) {
+        describePin(null);
+        examine(dll);
+        return conclude(notToLoad == null, notToLoad == null ? LOADS : DOES_NOT_LOAD);
+    }
+
+    /** The findings and problems, and the exit status: findings make a clean load's status 4. */
+    private int conclude(boolean loaded, int status) {
         if (status == LOADS && !findings.isEmpty()) status = LOADS_WITH_FINDINGS;
         line("");
         if (!findings.isEmpty()) {
@@ -226,7 +251,7 @@ public final class Diagnose {
             if (Files.isRegularFile(candidate)) {
                 line("Would load:        " + candidate + (folder.fromWorkingFolder()
                         ? " (" + folder.place() + " entry " + folder.meaning() + ")" : ""));
-                auditSearch(name, before, folder, candidate, "the bridge");
+                auditSearch(name, before, folder, candidate, "the bridge", List.of());
                 audit.library(candidate, "the bridge");
                 return candidate;
             }
@@ -243,7 +268,7 @@ public final class Diagnose {
      * from: none may let another plant a file, and none may be the working folder.
      */
     private void auditSearch(String name, List<LibrarySearch.Folder> before, LibrarySearch.Folder taken, Path found,
-            String role) {
+            String role, List<Path> triedSubfolders) {
         List<LibrarySearch.Folder> searched = new ArrayList<>(before);
         if (taken != null) searched.add(taken);
         for (LibrarySearch.Folder folder : searched) {
@@ -258,6 +283,8 @@ public final class Diagnose {
             }
             if (folder != taken) audit.searchedFolder(folder.path(), name);
         }
+        // Then the subfolders tried before the copy that loads (glibc-hwcaps/...), the taken folder's too.
+        for (Path subfolder : triedSubfolders) audit.searchedFolder(subfolder, name);
     }
 
     private String workingFolderFix(LibrarySearch.Folder folder) {
@@ -342,11 +369,15 @@ public final class Diagnose {
         }
         boolean useCache = !LibrarySearch.Linux.cacheInhibited();
         LibrarySearch search = file.format == NativeLibraryFile.Format.ELF
-                ? new LibrarySearch.Linux(System.getenv(), workingFolder, useCache, pinned, jvmBits, jvmMachine)
+                ? new LibrarySearch.Linux(System.getenv(), workingFolder, useCache,
+                        LibrarySearch.Linux.LoaderPaths.ofThisProcess(jvmMachine), pinned, jvmBits, jvmMachine)
+                : windowsOrder != null ? windowsOrder.apply(pinned)
                 : LibrarySearch.Windows.of(System.getenv(), Paths.get(System.getProperty("java.home")), workingFolder,
                         pinned, jvmBits, jvmMachine);
         String variable = file.format == NativeLibraryFile.Format.ELF ? "LD_LIBRARY_PATH" : "PATH";
-        String value = System.getenv(variable);
+        String value = windowsOrder != null && file.format == NativeLibraryFile.Format.PE
+                ? String.join(";", search.variableFolders().stream().map(LibrarySearch.Folder::written).toList())
+                : System.getenv(variable);
         line(String.format("%-19s", variable + ":") + (value == null ? "(not set)" : value));
         for (LibrarySearch.Folder folder : search.variableFolders()) {
             if (folder.fromWorkingFolder()) line("  entry " + folder.meaning());
@@ -450,7 +481,8 @@ public final class Diagnose {
         String name = result.name();
         if (result.found() != null) audit.library(result.found(), name);
         if (!product) return;
-        auditSearch(name, result.searchedBefore(), result.takenFrom(), result.found(), "the product's " + name);
+        auditSearch(name, result.searchedBefore(), result.takenFrom(), result.found(), "the product's " + name,
+                result.triedBefore());
         if (result.copies().size() > 1) {
             List<String> others = new ArrayList<>();
             for (LibrarySearch.Copy copy : result.copies().subList(1, result.copies().size())) {

@@ -35,6 +35,8 @@ final class LayoutAudit {
 
     private final List<String> findings;
     private final Set<String> reported = new HashSet<>();
+    /** The existing folders audited as searched, each with the library: a folder not there is its parent's case. */
+    private final Set<String> searched = new HashSet<>();
 
     LayoutAudit(List<String> findings) {
         this.findings = findings;
@@ -61,7 +63,7 @@ final class LayoutAudit {
         Path absolute = folder.toAbsolutePath().normalize();
         Path existing = absolute;
         while (existing != null && !Files.exists(existing)) existing = existing.getParent();
-        if (existing == null) return;
+        if (existing == null || !searched.add(existing + "\0" + library)) return;
         String writer = writer(existing, false);
         if (writer != null) {
             add((existing.equals(absolute) ? "searched folder " : "parent " + existing + " of searched folder ")

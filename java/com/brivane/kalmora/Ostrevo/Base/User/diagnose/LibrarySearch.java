@@ -17,7 +17,8 @@ import java.util.stream.Stream;
 /**
  * Where the platform's loader finds a library that another one needs, in the loader's own order: on Linux the
  * needing file's RPATH (when it has no RUNPATH), LD_LIBRARY_PATH, its RUNPATH, /etc/ld.so.cache, then the system
- * folders; on Windows the folder of java.exe, the system folders, the working folder, then PATH (the needing DLL's
+ * folders, each folder after the subfolders the loader tries in it first (glibc-hwcaps/x86-64-v3 and the like, as
+ * the loader itself says); on Windows the folder of java.exe, the system folders, the working folder, then PATH (the needing DLL's
  * own folder is not among them). An empty entry of a list is the working folder and a relative one is relative to
  * it, as the loader takes them. A file of another word size or machine is passed over, as the loader does; one of
  * the right kind whose tables do not hold is taken, as the loader takes it, and marked malformed. A library that
@@ -44,10 +45,11 @@ abstract class LibrarySearch {
     /**
      * Where a library is found (null: nowhere) and in which place; the unfit files passed over; every folder looked
      * in before it, and the folder of the order it is taken from (null: a later place, the cache or the system's);
-     * every fitting copy in the order, the one taken first; why the one taken is malformed, or null.
+     * every fitting copy in the order, the one taken first; why the one taken is malformed, or null; each folder
+     * the loader looks in before it, subfolders included, of the folders of the order.
      */
     record Result(String name, Path found, String place, List<String> passedOver, List<Folder> searchedBefore,
-            Folder takenFrom, List<Copy> copies, String malformed) {}
+            Folder takenFrom, List<Copy> copies, String malformed, List<Path> triedBefore) {}
 
     static final String PINNED_PLACE = "pinned";
 
@@ -127,20 +129,30 @@ abstract class LibrarySearch {
         List<String> passedOver = new ArrayList<>();
         List<Folder> before = new ArrayList<>();
         List<Copy> copies = new ArrayList<>();
+        List<Path> tried = new ArrayList<>();
         String[] malformed = {null};
         Folder takenFrom = null;
         for (Folder folder : folders) {
             boolean first = copies.isEmpty();
-            consider(child(folder.path, name), folder.place, first ? passedOver : new ArrayList<>(), copies, malformed);
+            for (Path subfolder : subfolders(folder.path)) {
+                boolean none = copies.isEmpty();
+                consider(child(subfolder, name), folder.place, none ? passedOver : new ArrayList<>(), copies, malformed);
+                if (copies.isEmpty()) tried.add(subfolder);
+            }
             if (copies.isEmpty()) before.add(folder);
             else if (first) takenFrom = folder;
         }
         for (Copy copy : laterFiles) {
             consider(copy.file, copy.place, copies.isEmpty() ? passedOver : new ArrayList<>(), copies, malformed);
         }
-        if (copies.isEmpty()) return new Result(name, null, null, passedOver, before, null, copies, null);
+        if (copies.isEmpty()) return new Result(name, null, null, passedOver, before, null, copies, null, tried);
         return new Result(name, copies.get(0).file, copies.get(0).place, passedOver, before, takenFrom, copies,
-                malformed[0]);
+                malformed[0], tried);
+    }
+
+    /** The folders the loader looks in for a folder of the order, in its order: the folder itself alone. */
+    List<Path> subfolders(Path folder) {
+        return List.of(folder);
     }
 
     /** The folder's entry of that name. */
@@ -150,34 +162,126 @@ abstract class LibrarySearch {
 
     Result pinnedResult(String name, Path file) {
         return new Result(name, file, PINNED_PLACE, List.of(), List.of(), null, List.of(new Copy(file, PINNED_PLACE)),
-                null);
+                null, List.of());
     }
 
     static final class Linux extends LibrarySearch {
         static final String CACHE_PLACE = "/etc/ld.so.cache";
         static final String SYSTEM_PLACE = "system folder";
         private final List<Folder> libraryPath;
-        private final List<Path> systemFolders = new ArrayList<>();
         private final boolean useCache;
+        private final LoaderPaths loaderPaths;
         private Map<String, List<Path>> cache;
 
+        /**
+         * What the loader itself says of its search: the subfolders it tries in each folder before the folder, in
+         * its order ("glibc-hwcaps/x86-64-v3", ..., "" the folder itself), and its system search path, as folders
+         * and written out with their subfolders; told: whether the loader said so.
+         */
+        record LoaderPaths(List<String> subfolders, List<Path> systemFolders, List<Path> systemSearchPath,
+                boolean told) {
+            private static final String PROBE_FOLDER = "/pelnarZorvaAuth-probe";
+            private static final String PROBE_LIBRARY = "libpelnarZorvaAuthProbe.so";
+
+            /**
+             * Asks this JVM's loader: with LD_DEBUG=libs it prints each folder it tries for a library it cannot
+             * find; "--list" of itself runs nothing. Only the subfolders this CPU supports are tried, and glibc
+             * alone knows which (its glibc-hwcaps levels, its legacy hwcaps subfolders), so it is asked.
+             */
+            static LoaderPaths ofThisProcess(String machine) {
+                String loader = thisLoader();
+                if (loader != null) {
+                    try {
+                        ProcessBuilder builder = new ProcessBuilder(loader, "--inhibit-cache", "--library-path",
+                                PROBE_FOLDER, "--preload", PROBE_LIBRARY, "--list", loader);
+                        for (String variable : List.of("LD_LIBRARY_PATH", "LD_PRELOAD", "LD_AUDIT", "LD_DEBUG_OUTPUT")) {
+                            builder.environment().remove(variable);
+                        }
+                        builder.environment().put("LD_DEBUG", "libs");
+                        builder.redirectOutput(ProcessBuilder.Redirect.DISCARD);
+                        Process process = builder.start();
+                        process.getOutputStream().close();
+                        String told = new String(process.getErrorStream().readNBytes(1 << 20), StandardCharsets.UTF_8);
+                        process.waitFor();
+                        LoaderPaths paths = parse(told);
+                        if (paths != null) return paths;
+                    } catch (IOException | InterruptedException | RuntimeException e) {
+                        // the loader cannot be asked: the folders alone, said so in the order
+                    }
+                }
+                List<Path> system = new ArrayList<>();
+                String multiarch = multiarch(machine);
+                if (multiarch != null) {
+                    system.add(Paths.get("/lib", multiarch));
+                    system.add(Paths.get("/usr/lib", multiarch));
+                }
+                system.add(Paths.get("/lib"));
+                system.add(Paths.get("/usr/lib"));
+                return new LoaderPaths(List.of(""), system, system, false);
+            }
+
+            /** The two "search path=" lines of the probe library's search (null: not found in the text). */
+            static LoaderPaths parse(String told) {
+                int at = told.indexOf("find library=" + PROBE_LIBRARY);
+                if (at < 0) return null;
+                List<String> subfolders = null;
+                List<Path> searchPath = null;
+                for (String line : told.substring(at).split("\n")) {
+                    int start = line.indexOf("search path=");
+                    if (start < 0) continue;
+                    String list = line.substring(start + "search path=".length()).replaceFirst("\\s+\\(.*$", "");
+                    String[] entries = list.split(":");
+                    if (subfolders == null) {
+                        subfolders = new ArrayList<>();
+                        for (String entry : entries) {
+                            if (!entry.equals(PROBE_FOLDER) && !entry.startsWith(PROBE_FOLDER + "/")) return null;
+                            subfolders.add(entry.equals(PROBE_FOLDER) ? "" : entry.substring(PROBE_FOLDER.length() + 1));
+                        }
+                    } else if (line.contains("(system search path)")) {
+                        searchPath = new ArrayList<>();
+                        for (String entry : entries) searchPath.add(Paths.get(entry));
+                        break;
+                    }
+                }
+                if (subfolders == null || searchPath == null || !subfolders.get(subfolders.size() - 1).isEmpty()) {
+                    return null;
+                }
+                // Each system folder comes after its subfolders, as the probe folder did.
+                List<Path> folders = new ArrayList<>();
+                int k = subfolders.size();
+                if (searchPath.size() % k != 0) return null;
+                for (int i = 0; i < searchPath.size(); i += k) {
+                    Path folder = searchPath.get(i + k - 1);
+                    for (int j = 0; j < k; j++) {
+                        if (!searchPath.get(i + j).equals(subfolders.get(j).isEmpty() ? folder
+                                : folder.resolve(subfolders.get(j)))) {
+                            return null;
+                        }
+                    }
+                    folders.add(folder);
+                }
+                return new LoaderPaths(List.copyOf(subfolders), folders, searchPath, true);
+            }
+
+            /** The dynamic loader mapped into this process. */
+            private static String thisLoader() {
+                try (Stream<String> maps = Files.lines(Paths.get("/proc/self/maps"))) {
+                    return maps.filter(line -> line.matches(".* /.*/ld-linux[^/]*\\.so[.0-9]*$")
+                            || line.matches(".* /.*/ld\\.so[.0-9]*$"))
+                            .map(line -> line.substring(line.indexOf('/'))).findFirst().orElse(null);
+                } catch (IOException | RuntimeException e) {
+                    return null;
+                }
+            }
+        }
+
         /** useCache: false when the loader was told to ignore its cache (ld.so --inhibit-cache). */
-        Linux(Map<String, String> environment, Path workingFolder, boolean useCache, Map<String, Path> pinned,
-                int jvmBits, String jvmMachine) {
+        Linux(Map<String, String> environment, Path workingFolder, boolean useCache, LoaderPaths loaderPaths,
+                Map<String, Path> pinned, int jvmBits, String jvmMachine) {
             super(workingFolder, pinned, jvmBits, jvmMachine);
             this.useCache = useCache;
+            this.loaderPaths = loaderPaths;
             libraryPath = folders(environment.get("LD_LIBRARY_PATH"), "[:;]", workingFolder, "LD_LIBRARY_PATH");
-            String multiarch = multiarch(jvmMachine);
-            if (multiarch != null) {
-                systemFolders.add(Paths.get("/lib", multiarch));
-                systemFolders.add(Paths.get("/usr/lib", multiarch));
-            }
-            if (jvmBits == 64) {
-                systemFolders.add(Paths.get("/lib64"));
-                systemFolders.add(Paths.get("/usr/lib64"));
-            }
-            systemFolders.add(Paths.get("/lib"));
-            systemFolders.add(Paths.get("/usr/lib"));
         }
 
         private static String multiarch(String machine) {
@@ -211,8 +315,21 @@ abstract class LibrarySearch {
 
         @Override
         String order() {
+            List<String> subfolders = new ArrayList<>(new java.util.LinkedHashSet<>(
+                    loaderPaths.subfolders.subList(0, loaderPaths.subfolders.size() - 1)));  // each once
             return "RPATH, LD_LIBRARY_PATH, RUNPATH, " + (useCache ? CACHE_PLACE : "(cache ignored)") + ", "
-                    + systemFolders;
+                    + loaderPaths.systemFolders + (!loaderPaths.told ? "; the loader did not say which subfolders it"
+                            + " tries first: none shown" : subfolders.isEmpty() ? "" : "; in each folder first "
+                            + String.join(", ", subfolders));
+        }
+
+        @Override
+        List<Path> subfolders(Path folder) {
+            List<Path> tried = new ArrayList<>();
+            for (String subfolder : loaderPaths.subfolders) {
+                tried.add(subfolder.isEmpty() ? folder : folder.resolve(subfolder));
+            }
+            return tried;
         }
 
         @Override
@@ -242,7 +359,7 @@ abstract class LibrarySearch {
             if (useCache) {
                 for (Path cached : cache().getOrDefault(name, List.of())) later.add(new Copy(cached, CACHE_PLACE));
             }
-            for (Path folder : systemFolders) later.add(new Copy(folder.resolve(name), SYSTEM_PLACE));
+            for (Path folder : loaderPaths.systemSearchPath) later.add(new Copy(folder.resolve(name), SYSTEM_PLACE));
             return search(name, order, later);
         }
 
@@ -353,7 +470,7 @@ abstract class LibrarySearch {
             String lower = name.toLowerCase(Locale.ROOT);
             if (pinned.containsKey(lower)) return pinnedResult(name, pinned.get(lower));
             if (lower.startsWith("api-ms-win-") || lower.startsWith("ext-ms-")) {
-                return new Result(name, null, "API set", List.of(), List.of(), null, List.of(), null);
+                return new Result(name, null, "API set", List.of(), List.of(), null, List.of(), null, List.of());
             }
             return search(name, order, List.of());
         }

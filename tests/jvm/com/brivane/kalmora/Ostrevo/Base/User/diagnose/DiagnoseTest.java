@@ -71,6 +71,31 @@ class DiagnoseTest {
         }
     }
 
+    /** What the loader says of its search in --help: the lines of the section that starts with this heading. */
+    private static List<String> loaderHelp(String heading) {
+        List<String> lines = new ArrayList<>();
+        if (LOADER == null) return lines;
+        try {
+            Process process = new ProcessBuilder(LOADER, "--help").redirectErrorStream(true).start();
+            String help = read(process.getInputStream());
+            process.waitFor();
+            int at = help.indexOf("\n" + heading + "\n");
+            if (at < 0) return lines;
+            for (String line : help.substring(at + heading.length() + 2).split("\n")) {
+                if (!line.startsWith("  ")) break;
+                lines.add(line.trim());
+            }
+        } catch (IOException | InterruptedException e) {
+            throw new IllegalStateException(e);
+        }
+        return lines;
+    }
+
+    /** The lowest glibc-hwcaps level this CPU supports, as the loader says (null: none). */
+    private static final String HWCAPS_LEVEL = loaderHelp("Subdirectories of glibc-hwcaps directories, in priority order:")
+            .stream().filter(line -> line.endsWith("(supported, searched)")).map(line -> line.split(" ")[0])
+            .reduce((first, second) -> second).orElse(null);
+
     /** This JDK's java, started through the loader told to ignore its cache. */
     private static List<String> java() {
         List<String> command = new ArrayList<>();
@@ -551,6 +576,13 @@ class DiagnoseTest {
                 Files.write(f.product.resolve(acl), TestImages.elf32Header());
                 return List.of(f.product.toString(), "-D" + Diagnose.PRODUCT_DIR_PROPERTY + "=" + f.product);
             }, 1, "\n  " + acl + ": {product}/" + acl + " -- is ELF 32-bit i386, this JVM is 64-bit x86-64\n"),
+            new Layout("a product library in a glibc-hwcaps subfolder of the product's folder", f -> {
+                assumeTrue(HWCAPS_LEVEL != null, "the loader searches no glibc-hwcaps subfolder on this CPU");
+                f.plant(f.folder("product/glibc-hwcaps/" + HWCAPS_LEVEL), acl);
+                return List.of(f.product.toString());
+            }, 4, "\n  " + acl + ": {product}/glibc-hwcaps/" + HWCAPS_LEVEL + "/" + acl + " (LD_LIBRARY_PATH)\n    shadows"
+                        + " {product}/" + acl + " (LD_LIBRARY_PATH)\n",
+                "\n  - " + acl + " is found in 2 places: {product}/glibc-hwcaps/" + HWCAPS_LEVEL + "/" + acl),
             new Layout("a clean layout", f -> List.of(f.product.toString()), 0,
                 "\n  " + sess + ": {product}/" + sess + " (LD_LIBRARY_PATH)\n"));
     }
@@ -591,6 +623,24 @@ class DiagnoseTest {
             assertEquals(Paths.get(named.group(1)), folders.work.resolve(loaded.group(1)).normalize(), run.out);
             assertFalse(loaded.find(), "loaded twice:\n" + run.err);
         }
+    }
+
+    /**
+     * The order shown is the loader's own: its system search path and, in each folder before it, the glibc-hwcaps
+     * levels it searches on this CPU, as its --help lists them.
+     */
+    @Test
+    void searchOrderIsTheLoadersOwn() throws Exception {
+        assumeTrue(LOADER != null, "no dynamic loader found in this JVM's maps");
+        List<String> system = loaderHelp("Shared library search path:").stream()
+                .filter(line -> line.endsWith("(system search path)")).map(line -> line.split(" ")[0]).toList();
+        List<String> levels = loaderHelp("Subdirectories of glibc-hwcaps directories, in priority order:").stream()
+                .filter(line -> line.endsWith("(supported, searched)"))
+                .map(line -> "glibc-hwcaps/" + line.split(" ")[0]).toList();
+        assertFalse(system.isEmpty(), "the loader's --help lists no system search path");
+        Run run = diagnose(BRIDGE_DIR.toString(), STAND_IN_DIR.toString());
+        run.has("\nSearch order:      RPATH, LD_LIBRARY_PATH, RUNPATH, (cache ignored), [" + String.join(", ", system) + "]"
+                + (levels.isEmpty() ? "" : "; in each folder first " + String.join(", ", levels)));
     }
 
     /**

@@ -6,11 +6,6 @@
 namespace scenarios {
 namespace {
 
-std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 Scenario aclList(std::string name) {
     return row(std::move(name), Method::GetAclList, {{"name", std::string("alice")}});
 }
@@ -30,22 +25,13 @@ std::vector<Scenario> aclListScenarios() {
         s.events = concat(s.events, releaseName);
         rows.push_back(s);
     }
-    for (const DeliveryFailure& failure : deliveryFailures("setResource")) {
-        Scenario s = aclList(std::string("FailedDeliveryStillFreesTheList") + failure.name);
-        s.jvm = failure.stage;
-        s.status = 0;
-        s.events = concat({"kemloAclFree"}, releaseName);
-        s.eventsAreTail = true;
-        s.pendingAfter = failure.exception;
+    for (const Scenario& s :
+         failedDeliveries(aclList("FailedDeliveryStillFreesTheList"), "setResource", concat({"kemloAclFree"}, releaseName))) {
         rows.push_back(s);
     }
-    for (const fake::NothingToDeliver& nothing : fake::nothingToDeliver) {
-        Scenario s = aclList("NothingDeliveredOrFreed" + nameOf(nothing));
-        s.library.aclGetAclList = nothing.status;
-        if (nothing.status == 0) s.library.aclList.reset();
-        s.library.strayOnRefusal = nothing.strayPointer;
-        s.status = nothing.status;
-        s.events = concat(askingForTheList, releaseName);
+    Scenario nothing = aclList("NothingDeliveredOrFreed");
+    nothing.events = concat(askingForTheList, releaseName);
+    for (const Scenario& s : nothingDelivered(nothing, &LibraryScript::aclGetAclList, &LibraryScript::aclList)) {
         rows.push_back(s);
     }
     return rows;

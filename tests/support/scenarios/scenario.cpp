@@ -13,21 +13,13 @@ void PrintTo(const Scenario& scenario, std::ostream* out) {
 
 std::string named(const testing::TestParamInfo<Scenario>& info) { return info.param.name; }
 
-std::vector<DeliveryFailure> deliveryFailures(const std::string& setter) {
-    std::vector<DeliveryFailure> failures(3);
-    failures[0] = {"NoJavaString", {}, "OutOfMemoryError"};
-    failures[0].stage.newStringFails = true;
-    failures[1] = {"NoSetter", {}, "NoSuchMethodError"};
-    failures[1].stage.missingMethods = {setter};
-    failures[2] = {"SetterThrows", {}, "RuntimeException"};
-    failures[2].stage.throwingMethods = {setter};
-    return failures;
-}
+namespace {
 
-std::string nameOf(const fake::NothingToDeliver& nothing) {
+// Letters and digits only, for a test's name.
+std::string titled(const char* words) {
     std::string name;
     bool upper = true;
-    for (const char* c = nothing.name; *c != '\0'; ++c) {
+    for (const char* c = words; *c != '\0'; ++c) {
         if (!std::isalnum(static_cast<unsigned char>(*c))) {
             upper = true;
             continue;
@@ -36,6 +28,39 @@ std::string nameOf(const fake::NothingToDeliver& nothing) {
         upper = false;
     }
     return name;
+}
+
+}  // namespace
+
+std::vector<Scenario> failedDeliveries(const Scenario& base, const std::string& setter,
+                                       const std::vector<std::string>& ending) {
+    // Staged as fake::deliveryFailures stages them, in its order.
+    std::vector<Scenario> rows(3, base);
+    rows[0].jvm.newStringFails = true;
+    rows[1].jvm.missingMethods = {setter};
+    rows[2].jvm.throwingMethods = {setter};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].name += titled(fake::deliveryFailures[i].name);
+        rows[i].events = ending;
+        rows[i].eventsAreTail = true;
+        rows[i].pendingAfter = fake::deliveryFailures[i].exception;
+    }
+    return rows;
+}
+
+std::vector<Scenario> nothingDelivered(const Scenario& base, std::int32_t LibraryScript::*status,
+                                       std::optional<std::string> LibraryScript::*text) {
+    std::vector<Scenario> rows;
+    for (const fake::NothingToDeliver& nothing : fake::nothingToDeliver) {
+        Scenario s = base;
+        s.name += titled(nothing.name);
+        s.library.*status = nothing.status;
+        if (nothing.status == 0) (s.library.*text).reset();
+        s.library.strayOnRefusal = nothing.strayPointer;
+        s.status = nothing.status;
+        rows.push_back(s);
+    }
+    return rows;
 }
 
 namespace {

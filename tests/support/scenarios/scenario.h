@@ -76,16 +76,6 @@ struct JvmStage {
 
 // The ways a delivery to a String setter fails, as in fake::deliveryFailures:
 // each leaves the JVM's exception pending.
-struct DeliveryFailure {
-    const char* name;  // letters only
-    JvmStage stage;
-    const char* exception;
-};
-std::vector<DeliveryFailure> deliveryFailures(const std::string& setter);
-
-// Letters only, for a test's name.
-std::string nameOf(const fake::NothingToDeliver& nothing);
-
 struct Scenario {
     std::string name;  // letters and digits: the test's name
     Method method;
@@ -105,6 +95,23 @@ inline Scenario row(std::string name, Method method, std::vector<Argument> argum
     s.arguments = std::move(arguments);
     return s;
 }
+
+inline std::vector<std::string> concat(std::vector<std::string> first, const std::vector<std::string>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// A delivering call's rows for the ways its delivery fails (as in
+// fake::deliveryFailures): each ends with `ending` and leaves its exception
+// pending. Named base's name and the failure.
+std::vector<Scenario> failedDeliveries(const Scenario& base, const std::string& setter,
+                                       const std::vector<std::string>& ending);
+
+// Its rows for the ways the library hands back nothing to deliver (as in
+// fake::nothingToDeliver), with base's events: a refusal, with or without a
+// stray pointer, and status 0 with a null text.
+std::vector<Scenario> nothingDelivered(const Scenario& base, std::int32_t LibraryScript::*status,
+                                       std::optional<std::string> LibraryScript::*text);
 
 void PrintTo(const Scenario& scenario, std::ostream* out);
 // The row's name, as its test's.

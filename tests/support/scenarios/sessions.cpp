@@ -12,11 +12,6 @@ Scenario login(std::string name, const char* user = "alice", const char* passwor
     return row(std::move(name), Method::Authenticate, {{"user", text(user)}, {"password", text(password)}});
 }
 
-std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 // Up to the library call, both copies made.
 const std::vector<std::string> loggingIn = {"ExceptionClear",         "GetObjectClass",
                                             "GetStringUTFChars user", "allocate user 6",
@@ -36,22 +31,13 @@ std::vector<Scenario> authenticateScenarios() {
         s.events = concat(s.events, releaseBoth);
         rows.push_back(s);
     }
-    for (const DeliveryFailure& failure : deliveryFailures("setZorvaToken")) {
-        Scenario s = login(std::string("FailedDeliveryStillHandsTheTokenBack") + failure.name);
-        s.jvm = failure.stage;
-        s.status = 0;
-        s.events = concat({"kemloSessFreeToken"}, releaseBoth);
-        s.eventsAreTail = true;
-        s.pendingAfter = failure.exception;
+    for (const Scenario& s : failedDeliveries(login("FailedDeliveryStillHandsTheTokenBack"), "setZorvaToken",
+                                              concat({"kemloSessFreeToken"}, releaseBoth))) {
         rows.push_back(s);
     }
-    for (const fake::NothingToDeliver& nothing : fake::nothingToDeliver) {
-        Scenario s = login("NothingDeliveredOrHandedBack" + nameOf(nothing));
-        s.library.sessLogin = nothing.status;
-        if (nothing.status == 0) s.library.token.reset();
-        s.library.strayOnRefusal = nothing.strayPointer;
-        s.status = nothing.status;
-        s.events = concat(loggingIn, releaseBoth);
+    Scenario nothing = login("NothingDeliveredOrHandedBack");
+    nothing.events = concat(loggingIn, releaseBoth);
+    for (const Scenario& s : nothingDelivered(nothing, &LibraryScript::sessLogin, &LibraryScript::token)) {
         rows.push_back(s);
     }
     {

@@ -7,6 +7,7 @@ namespace {
 
 // The tests call the DLL from one thread; the hook needs no lock.
 std::vector<FreedBlock> freed;
+Observer observer;
 
 bool allZero(const unsigned char* bytes, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
@@ -15,8 +16,19 @@ bool allZero(const unsigned char* bytes, std::size_t size) {
     return true;
 }
 
+HGLOBAL WINAPI observedGlobalAlloc(UINT flags, SIZE_T size) {
+    if (observer.allocating && !observer.allocating(size)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    HGLOBAL block = GlobalAlloc(flags, size);
+    if (block != nullptr && observer.allocated) observer.allocated(block);
+    return block;
+}
+
 HGLOBAL WINAPI checkedGlobalFree(HGLOBAL block) {
     if (block != nullptr) {
+        if (observer.freeing) observer.freeing(block);
         const std::size_t size = GlobalSize(block);
         freed.push_back({size, allZero(static_cast<const unsigned char*>(block), size)});
     }
@@ -48,18 +60,26 @@ ULONG_PTR* importSlot(HMODULE module, const char* dll, const char* function) {
     return nullptr;
 }
 
-}  // namespace
-
-bool watch(HMODULE module) {
-    ULONG_PTR* slot = importSlot(module, "KERNEL32.dll", "GlobalFree");
+// Points the module's import of KERNEL32!function at hook.
+bool hook(HMODULE module, const char* function, ULONG_PTR hook) {
+    ULONG_PTR* slot = importSlot(module, "KERNEL32.dll", function);
     if (slot == nullptr) return false;
     // The loader may have made the table read-only.
     DWORD protection = 0;
     if (!VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection)) return false;
-    *slot = reinterpret_cast<ULONG_PTR>(&checkedGlobalFree);
+    *slot = hook;
     VirtualProtect(slot, sizeof *slot, protection, &protection);
     return true;
 }
+
+}  // namespace
+
+bool watch(HMODULE module) {
+    return hook(module, "GlobalAlloc", reinterpret_cast<ULONG_PTR>(&observedGlobalAlloc)) &&
+           hook(module, "GlobalFree", reinterpret_cast<ULONG_PTR>(&checkedGlobalFree));
+}
+
+void observe(Observer newObserver) { observer = std::move(newObserver); }
 
 std::vector<FreedBlock> takeFreed() {
     std::vector<FreedBlock> taken;

@@ -208,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (arguments[k].fate == ArgumentFate::AllocationFails) jvm.allocationFails.insert(arguments[k].label);
     }
 
-    const jint result = entry.call(jvm.env(), jvm.receiver(), strings);
+    const jint result = entry.call(bridge::linked(), jvm.env(), jvm.receiver(), strings);
 
     for (const std::string& violation : jvm.violations) std::fprintf(stderr, "fake JVM: %s\n", violation.c_str());
     require(jvm.violations.empty(), "no JNI misuse, every copy wiped at its free");

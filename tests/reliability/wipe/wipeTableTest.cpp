@@ -141,7 +141,7 @@ TEST_P(EveryPath, FreesEveryCopyWipedAndHoldsNothing) {
         strings[k] = jvm.string(label(k), k == c.emptyArgument ? "" : "secret-" + label(k));
     }
 
-    c.entryPoint->call(jvm.env(), jvm.receiver(), strings);
+    c.entryPoint->call(bridge::linked(), jvm.env(), jvm.receiver(), strings);
 
     EXPECT_THAT(jvm.violations, IsEmpty());
     const auto frees = std::count_if(jvm.events.begin(), jvm.events.end(),

@@ -40,7 +40,7 @@ endforeach()
 
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env ${onPath} PELNAR_BRIDGE_DLL=${installedDll}
-          ${WINE} ${WORK_DIR}/harness/${harnessName} --gtest_filter=JNIGetVersion.DeliversTheVersionOnlyWithStatusZero
+          ${WINE} ${WORK_DIR}/harness/${harnessName} --gtest_filter=Table/JNIGetVersion.Row/DeliversTheVersionOnceWithoutTouchingStrings
   WORKING_DIRECTORY ${WORK_DIR}/harness
   RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(failed OR NOT output MATCHES "\\[  PASSED  \\] 1 test")

@@ -73,14 +73,20 @@ endif()
 get_target_property(bridgeJar pelnarZorvaAuthJar JAR_FILE)
 find_package(NewerJdk)  # the launchers again on it, in deny mode
 set(loadBridge ${PELNAR_TEST_SUPPORT_DIR}/LoadBridge.java)
+# What the installed files find, whatever the host's loader cache holds.
+pelnar_java_ignoring_loader_cache(javaIgnoringCache ${Java_JAVA_EXECUTABLE})
+set(newerJavaIgnoringCache "")
+if(NewerJdk_FOUND)
+  pelnar_java_ignoring_loader_cache(newerJavaIgnoringCache ${NewerJdk_JAVA})
+endif()
 add_test(NAME installTreeRunsTheDemo
   COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installCheck
           "-DFILES=${releaseFiles};${demoFiles}" -DJNI_DIR=${PELNAR_INSTALL_JNI_DIR}
           -DEXPECT_FILES=${PELNAR_TEST_SUPPORT_DIR}/expectFiles.cmake
-          -DDEMO_PASSWORD=${PELNAR_DEMO_PASSWORD} -DJAVA=${Java_JAVA_EXECUTABLE} -DLOAD_BRIDGE=${loadBridge}
+          -DDEMO_PASSWORD=${PELNAR_DEMO_PASSWORD} -DJAVA=${javaIgnoringCache} -DLOAD_BRIDGE=${loadBridge}
           -DCHECK_DEMO=${PELNAR_TEST_SUPPORT_DIR}/checkDemoOutput.cmake
           -DSTAND_IN_DIR=${PELNAR_INSTALL_STAND_IN_DIR} -DDEMO_DATA_DIR=${PELNAR_INSTALL_DEMO_DATA_DIR}
-          -DNEWER_JAVA=$<$<BOOL:${NewerJdk_FOUND}>:${NewerJdk_JAVA}>
+          -DNEWER_JAVA=${newerJavaIgnoringCache}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/checkInstallTree.cmake)
 set_tests_properties(installTreeRunsTheDemo PROPERTIES RESOURCE_LOCK installTree LABELS package
   FIXTURES_SETUP installedTree)
@@ -89,7 +95,7 @@ set_tests_properties(installTreeRunsTheDemo PROPERTIES RESOURCE_LOCK installTree
 add_library(plantedLibrary MODULE plantedLibrary.cpp)
 add_test(NAME launchersRunOnlyTheirInstallation
   COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/launchers
-          -DJAVA=${Java_JAVA_EXECUTABLE} -DPLANTED_LIBRARY=$<TARGET_FILE:plantedLibrary>
+          -DJAVA=${javaIgnoringCache} -DPLANTED_LIBRARY=$<TARGET_FILE:plantedLibrary>
           -DCHECK_DEMO=${PELNAR_TEST_SUPPORT_DIR}/checkDemoOutput.cmake -DDEMO_PASSWORD=${PELNAR_DEMO_PASSWORD}
           -DSTAND_IN_DIR=${PELNAR_INSTALL_STAND_IN_DIR} -DDEMO_DATA_DIR=${PELNAR_INSTALL_DEMO_DATA_DIR}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/checkLaunchers.cmake)
@@ -202,7 +208,7 @@ option(PELNAR_TEST_SYSTEM_INSTALL "Test the Debian packages by installing them o
 if(PELNAR_TEST_SYSTEM_INSTALL)
   add_test(NAME debianPackagesInstallAndRemove
     COMMAND ${CMAKE_COMMAND} "-DPACKAGES=${debianPackages}" "-DNAMES=${debianBridge};${debianJava};${debianDemo}"
-            -DARCHITECTURE=${CMAKE_LIBRARY_ARCHITECTURE} -DJAVA=${Java_JAVA_EXECUTABLE} -DLOAD_BRIDGE=${loadBridge}
+            -DARCHITECTURE=${CMAKE_LIBRARY_ARCHITECTURE} -DJAVA=${javaIgnoringCache} -DLOAD_BRIDGE=${loadBridge}
             -DDEMO_PASSWORD=${PELNAR_DEMO_PASSWORD} -DCHECK_DEMO=${PELNAR_TEST_SUPPORT_DIR}/checkDemoOutput.cmake
             -DREADME=${CMAKE_SOURCE_DIR}/README.md -DCHECK_QUICK_START=${CMAKE_CURRENT_SOURCE_DIR}/checkQuickStart.cmake
             -DJAVA_HOME=${buildJdkHome} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/quickStartDebian

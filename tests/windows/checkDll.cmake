@@ -282,6 +282,12 @@ pe_read(${DLL} bridge)
 if(NOT bridge_MACHINE STREQUAL "IMAGE_FILE_MACHINE_AMD64")
   list(APPEND faults "machine ${bridge_MACHINE}, not x64")
 endif()
+# The Windows versions the header allows, as docs/compatibility.md states them.
+if(NOT bridge_SUBSYSTEM_VERSION STREQUAL "5.2" OR NOT bridge_OS_VERSION STREQUAL "4.0")
+  list(APPEND faults "the header asks for subsystem ${bridge_SUBSYSTEM_VERSION} and operating system "
+                     "${bridge_OS_VERSION}, not the 5.2 and 4.0 docs/compatibility.md states")
+endif()
+message(STATUS "subsystem version ${bridge_SUBSYSTEM_VERSION}, operating-system version ${bridge_OS_VERSION}")
 
 message(STATUS "exports:")
 foreach(name IN LISTS bridge_EXPORTS)

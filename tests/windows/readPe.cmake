@@ -8,6 +8,8 @@
 #   HEADER_STAMP         the file header's TimeDateStamp (0x...)
 #   SYMBOL_COUNT         symbols in the COFF symbol table
 #   DLL_CHARACTERISTICS  the flags set: DYNAMIC_BASE, HIGH_ENTROPY_VA, NX_COMPAT, ...
+#   OS_VERSION, SUBSYSTEM_VERSION
+#                        the operating-system and subsystem versions the header asks for (5.2, ...)
 #   SECTIONS             section names (long ones read from the string table)
 #   SECTION_ADDRESSES, SECTION_SIZES, SECTION_OFFSETS, SECTION_RAW_SIZES
 #                        their RVA, virtual size, file offset and size in the file
@@ -75,6 +77,10 @@ function(pe_read file prefix)
   set(${prefix}_HEADER_STAMP ${CMAKE_MATCH_1})
   string(REGEX MATCH "\n  SymbolCount: ([0-9]+)" _ "${dump}")
   set(${prefix}_SYMBOL_COUNT ${CMAKE_MATCH_1})
+  string(REGEX MATCH "\n  MajorOperatingSystemVersion: ([0-9]+)\n  MinorOperatingSystemVersion: ([0-9]+)" _ "${dump}")
+  set(${prefix}_OS_VERSION ${CMAKE_MATCH_1}.${CMAKE_MATCH_2})
+  string(REGEX MATCH "\n  MajorSubsystemVersion: ([0-9]+)\n  MinorSubsystemVersion: ([0-9]+)" _ "${dump}")
+  set(${prefix}_SUBSYSTEM_VERSION ${CMAKE_MATCH_1}.${CMAKE_MATCH_2})
   string(REGEX MATCHALL "IMAGE_DLL_CHARACTERISTICS_[A-Z_]+" flags "${dump}")
   list(TRANSFORM flags REPLACE "^IMAGE_DLL_CHARACTERISTICS_" "")
   set(${prefix}_DLL_CHARACTERISTICS ${flags})
@@ -157,7 +163,7 @@ function(pe_read file prefix)
     endwhile()
   endif()
 
-  foreach(name MACHINE IMAGE_BASE HEADER_STAMP SYMBOL_COUNT DLL_CHARACTERISTICS
+  foreach(name MACHINE IMAGE_BASE HEADER_STAMP SYMBOL_COUNT DLL_CHARACTERISTICS OS_VERSION SUBSYSTEM_VERSION
                SECTIONS SECTION_ADDRESSES SECTION_SIZES SECTION_OFFSETS SECTION_RAW_SIZES WRITE_EXECUTE
                EXPORT_COUNT EXPORTS EXPORT_STAMP IMPORT_DLLS DELAY_IMPORT_DLLS TLS_CALLBACKS DEBUG_STAMPS)
     set(${prefix}_${name} "${${prefix}_${name}}" PARENT_SCOPE)

@@ -48,3 +48,13 @@ function(add_jvm_test name)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT})
   endif()
 endfunction()
+
+# pelnar_for_each_jdk(<function>): calls <function>(<suffix> <java>) for the
+# build's JDK (suffix "") and, when one is found, the newer JDK (suffix
+# Jdk<version>): each suite's JVM tests, once per JDK.
+function(pelnar_for_each_jdk function)
+  cmake_language(CALL ${function} "" ${Java_JAVA_EXECUTABLE})
+  if(NewerJdk_FOUND)
+    cmake_language(CALL ${function} "Jdk${NewerJdk_VERSION}" ${NewerJdk_JAVA})
+  endif()
+endfunction()

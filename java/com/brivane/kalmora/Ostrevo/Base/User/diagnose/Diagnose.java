@@ -1,6 +1,7 @@
 package com.brivane.kalmora.Ostrevo.Base.User.diagnose;
 
 import com.brivane.kalmora.Ostrevo.Base.User.PelnarZorvaAuth;
+import com.brivane.kalmora.Ostrevo.Base.User.loading.ProductLibraries;
 import java.io.File;
 import java.io.IOException;
 import java.io.PrintStream;
@@ -39,8 +40,8 @@ public final class Diagnose {
     static final String LIBRARY = "pelnarZorvaAuth";
     /** The product's client libraries, by the names System.mapLibraryName maps. */
     static final List<String> PRODUCT_LIBRARIES = List.of("kemloSess90x64", "kemloAcl90x64");
-    static final String PRODUCT_DIR_PROPERTY = "pelnarZorvaAuth.productDir";
-    static final String BRIDGE_DIR_PROPERTY = "pelnarZorvaAuth.bridgeDir";
+    static final String PRODUCT_DIR_PROPERTY = ProductLibraries.PRODUCT_DIR_PROPERTY;
+    static final String BRIDGE_DIR_PROPERTY = ProductLibraries.BRIDGE_DIR_PROPERTY;
     static final int LOADS = 0;
     static final int DOES_NOT_LOAD = 1;
     static final int USAGE = 2;
@@ -77,6 +78,8 @@ public final class Diagnose {
     private Path newestGlibcNeededBy;
     /** Why the bridge must not be loaded (a malformed file would be, or a pinned library is unfit), or null. */
     private String notToLoad;
+    /** The folder the product's libraries are pinned to, as the application names it; null when not pinned. */
+    private Path pinnedFolder;
     /** The product's libraries loaded beforehand by full path, by the name the bridge needs them by. */
     private final Map<String, Path> pinned = new LinkedHashMap<>();
     /** What the diagnosis is looking at, for the report when it cannot finish. */
@@ -233,8 +236,9 @@ public final class Diagnose {
             line("Bridge folder:     " + bridgeDir + " (" + BRIDGE_DIR_PROPERTY + ")");
             line("Would load:        " + candidate);
             if (!Paths.get(bridgeDir).isAbsolute()) {
-                findings.add(BRIDGE_DIR_PROPERTY + "=" + bridgeDir + " is relative: the working folder chooses the"
-                        + " bridge. Fix: name its folder by its absolute path");
+                problems.add(BRIDGE_DIR_PROPERTY + "=" + bridgeDir + " is relative: the class refuses it, since the"
+                        + " working folder would choose the bridge. Fix: name its folder by its absolute path");
+                notToLoad = "the bridge folder is relative";
             }
             audit.library(candidate, "the bridge");
             return candidate;
@@ -304,12 +308,15 @@ public final class Diagnose {
                     + PRODUCT_DIR_PROPERTY + "=<folder>)");
             return;
         }
+        pinnedFolder = Paths.get(productDir);
         Path folder = workingFolder.resolve(productDir);
         line("Product libraries: pinned to " + productDir + " (" + PRODUCT_DIR_PROPERTY + "), loaded by full path"
                 + " before the bridge, no search");
         if (!Paths.get(productDir).isAbsolute()) {
-            findings.add(PRODUCT_DIR_PROPERTY + "=" + productDir + " is relative (" + folder + "): the working folder"
-                    + " chooses the product's libraries. Fix: name the folder by its absolute path");
+            problems.add(PRODUCT_DIR_PROPERTY + "=" + productDir + " is relative (" + folder + "): the class refuses"
+                    + " it, since the working folder would choose the product's libraries. Fix: name the folder by"
+                    + " its absolute path");
+            notToLoad = "the pinned folder is relative";
         }
         for (String library : PRODUCT_LIBRARIES) {
             String name = System.mapLibraryName(library);
@@ -597,15 +604,15 @@ public final class Diagnose {
 
     private boolean load(Path file) {
         line("");
-        for (Path library : pinned.values()) {
-            if (notToLoad != null) break;
-            line("Loading:           System.load(\"" + library + "\") (pinned)");
+        if (pinnedFolder != null && notToLoad == null) {
+            // As the application loads them: the same checks, then each by full path, never a search.
+            for (Path library : pinned.values()) line("Loading:           System.load(\"" + library + "\") (pinned)");
             try {
-                System.load(library.toString());
+                ProductLibraries.load(pinnedFolder);
             } catch (UnsatisfiedLinkError | RuntimeException e) {
-                line("Loaded:            no, the pinned library does not load: " + e.getMessage());
-                problems.add("the pinned " + library + " does not load: " + e.getMessage() + ". Nothing is loaded in"
-                        + " its place. Fix: put the product's own library there");
+                line("Loaded:            no, the pinned libraries do not load: " + e.getMessage());
+                problems.add("the pinned libraries do not load: " + e.getMessage() + ". Nothing is loaded in their"
+                        + " place. Fix: put the product's own libraries there");
                 return false;
             }
         }

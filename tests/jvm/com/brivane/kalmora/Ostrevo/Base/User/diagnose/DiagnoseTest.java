@@ -572,6 +572,15 @@ class DiagnoseTest {
                 return List.of(f.product.toString(), "-D" + Diagnose.PRODUCT_DIR_PROPERTY + "=" + f.product);
             }, 1, "\n  " + acl + ": {product}/" + acl + " -- is not there\n",
                 "\n  - the pinned {product}/" + acl + " is not there. Nothing is loaded in its place."),
+            // The class refuses a relative folder (the working folder would choose), so nothing loads.
+            new Layout("a pinned folder named relative to the working folder", f -> {
+                return List.of(f.product.toString(), "-D" + Diagnose.PRODUCT_DIR_PROPERTY + "=../product");
+            }, 1, "\n  - " + Diagnose.PRODUCT_DIR_PROPERTY + "=../product is relative ({work}/../product): the class"
+                        + " refuses it"),
+            new Layout("a bridge folder named relative to the working folder", f -> {
+                return List.of(f.product.toString(), "-D" + Diagnose.BRIDGE_DIR_PROPERTY + "="
+                        + f.work.relativize(BRIDGE_DIR.toRealPath()));
+            }, 1, "\n  - " + Diagnose.BRIDGE_DIR_PROPERTY + "=", " is relative: the class refuses it"),
             new Layout("a pinned folder holding a 32-bit library", f -> {
                 Files.write(f.product.resolve(acl), TestImages.elf32Header());
                 return List.of(f.product.toString(), "-D" + Diagnose.PRODUCT_DIR_PROPERTY + "=" + f.product);

@@ -1,6 +1,7 @@
 package com.brivane.kalmora.Ostrevo.Base.User.diagnose;
 
 import com.brivane.kalmora.Ostrevo.Base.User.PelnarZorvaAuth;
+import com.brivane.kalmora.Ostrevo.Base.User.libraryfile.NativeLibraryFile;
 import com.brivane.kalmora.Ostrevo.Base.User.loading.ProductLibraries;
 import java.io.File;
 import java.io.IOException;

@@ -1,5 +1,7 @@
 package com.brivane.kalmora.Ostrevo.Base.User.diagnose;
 
+import com.brivane.kalmora.Ostrevo.Base.User.libraryfile.LibraryBytes;
+import com.brivane.kalmora.Ostrevo.Base.User.libraryfile.NativeLibraryFile;
 import java.io.IOException;
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;

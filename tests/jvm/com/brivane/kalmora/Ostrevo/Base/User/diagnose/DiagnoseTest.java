@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
+import com.brivane.kalmora.Ostrevo.Base.User.libraryfile.NativeLibraryFile;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.UncheckedIOException;

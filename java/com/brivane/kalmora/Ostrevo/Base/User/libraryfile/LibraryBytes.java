@@ -1,4 +1,4 @@
-package com.brivane.kalmora.Ostrevo.Base.User.diagnose;
+package com.brivane.kalmora.Ostrevo.Base.User.libraryfile;
 
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
@@ -10,17 +10,17 @@ import java.nio.charset.StandardCharsets;
  * count of entries capped, and all names of one file together at most {@link #MAXIMUM_NAME_BYTES} bytes. A file
  * that breaks a bound is malformed: the reader throws {@link Malformed}.
  */
-final class LibraryBytes {
+public final class LibraryBytes {
     /** Longer than any library, symbol or folder list a real file holds (PATH_MAX is 4096). */
-    static final int MAXIMUM_NAME = 4096;
+    public static final int MAXIMUM_NAME = 4096;
     /** All names read from one file: the largest system libraries hold a few MiB of them. */
-    static final long MAXIMUM_NAME_BYTES = 16L << 20;
+    public static final long MAXIMUM_NAME_BYTES = 16L << 20;
 
     /** Why a file cannot be read as the library it claims to be. */
-    static final class Malformed extends RuntimeException {
+    public static final class Malformed extends RuntimeException {
         private static final long serialVersionUID = 1L;
 
-        Malformed(String message) {
+        public Malformed(String message) {
             super(message);
         }
     }
@@ -28,21 +28,21 @@ final class LibraryBytes {
     private final ByteBuffer bytes;
     private long nameBytes;
 
-    LibraryBytes(ByteBuffer bytes) {
+    public LibraryBytes(ByteBuffer bytes) {
         this.bytes = bytes;
     }
 
-    int size() {
+    public int size() {
         return bytes.limit();
     }
 
-    LibraryBytes order(ByteOrder order) {
+    public LibraryBytes order(ByteOrder order) {
         bytes.order(order);
         return this;
     }
 
     /** Checks that [offset, offset + length) lies inside the file. */
-    void table(String what, long offset, long length) {
+    public void table(String what, long offset, long length) {
         if (offset < 0 || length < 0 || offset > bytes.limit() || length > bytes.limit() - offset) {
             throw new Malformed(what + " at offset " + offset + ", " + length + " bytes, lies outside the "
                     + bytes.limit() + "-byte file");
@@ -50,27 +50,27 @@ final class LibraryBytes {
     }
 
     /** Checks that a count of entries is within what any real file holds. */
-    static void count(String what, long count, long maximum) {
+    public static void count(String what, long count, long maximum) {
         if (count < 0 || count > maximum) throw new Malformed(count + " " + what + " (at most " + maximum + ")");
     }
 
-    int u8(long at) {
+    public int u8(long at) {
         return bytes.get(index(at, 1)) & 0xff;
     }
 
-    int u16(long at) {
+    public int u16(long at) {
         return bytes.getShort(index(at, 2)) & 0xffff;
     }
 
-    long u32(long at) {
+    public long u32(long at) {
         return bytes.getInt(index(at, 4)) & 0xffffffffL;
     }
 
-    int s32(long at) {
+    public int s32(long at) {
         return bytes.getInt(index(at, 4));
     }
 
-    long s64(long at) {
+    public long s64(long at) {
         return bytes.getLong(index(at, 8));
     }
 
@@ -80,7 +80,7 @@ final class LibraryBytes {
     }
 
     /** The NUL-terminated name at this offset, which must end before tableEnd. */
-    String text(long start, long tableEnd) {
+    public String text(long start, long tableEnd) {
         long end = Math.min(tableEnd, bytes.limit());
         if (start < 0 || start >= end) throw new Malformed("a name at offset " + start + " outside its table");
         long limit = Math.min(end, start + MAXIMUM_NAME + 1);

@@ -1,4 +1,4 @@
-package com.brivane.kalmora.Ostrevo.Base.User.diagnose;
+package com.brivane.kalmora.Ostrevo.Base.User.libraryfile;
 
 import java.io.IOException;
 import java.nio.ByteBuffer;
@@ -19,11 +19,11 @@ import java.util.Set;
  * functions it takes from them and those it offers. Read from an ELF or PE file by {@link ElfReader} and
  * {@link PeReader}.
  */
-final class NativeLibraryFile {
-    enum Format { ELF, PE }
+public final class NativeLibraryFile {
+    public enum Format { ELF, PE }
 
     /** Key of {@link #imports} for functions that no particular library is named for (unversioned ELF symbols). */
-    static final String ANY_LIBRARY = "";
+    public static final String ANY_LIBRARY = "";
 
     private static final long MAXIMUM_BYTES = 1L << 30;
 
@@ -31,9 +31,9 @@ final class NativeLibraryFile {
      * A file whose first bytes say ELF or PE, of this word size and machine (null when not even that much is
      * readable), but whose tables do not hold: a loader that takes it may crash the process, so it is never loaded.
      */
-    static final class MalformedFile extends IOException {
+    public static final class MalformedFile extends IOException {
         private static final long serialVersionUID = 1L;
-        final transient NativeLibraryFile identity;
+        public final transient NativeLibraryFile identity;
 
         MalformedFile(String message, NativeLibraryFile identity) {
             super(message);
@@ -41,25 +41,25 @@ final class NativeLibraryFile {
         }
     }
 
-    final Path path;
-    final Format format;
-    final int bits;
-    final String machine;
+    public final Path path;
+    public final Format format;
+    public final int bits;
+    public final String machine;
     /** Load-time needs: ELF DT_NEEDED, PE import directory. */
-    final List<String> needed = new ArrayList<>();
+    public final List<String> needed = new ArrayList<>();
     /** ELF DT_SONAME: the name the loader binds a need to once the file is loaded; null if none. */
-    String soname;
+    public String soname;
     /** ELF search folders recorded in the file, as written ($ORIGIN unexpanded). */
-    final List<String> runPath = new ArrayList<>();
-    final List<String> rPath = new ArrayList<>();
+    public final List<String> runPath = new ArrayList<>();
+    public final List<String> rPath = new ArrayList<>();
     /** Functions taken from other libraries, by the library they are bound to. */
-    final Map<String, Set<String>> imports = new LinkedHashMap<>();
+    public final Map<String, Set<String>> imports = new LinkedHashMap<>();
     /** Functions and data this library offers. */
-    final Set<String> exports = new LinkedHashSet<>();
+    public final Set<String> exports = new LinkedHashSet<>();
     /** ELF symbol versions needed, by library (e.g. libc.so.6 -> GLIBC_2.34). */
-    final Map<String, Set<String>> versionsNeeded = new LinkedHashMap<>();
+    public final Map<String, Set<String>> versionsNeeded = new LinkedHashMap<>();
     /** ELF symbol versions this library defines. */
-    final Set<String> versionsDefined = new LinkedHashSet<>();
+    public final Set<String> versionsDefined = new LinkedHashSet<>();
 
     NativeLibraryFile(Path path, Format format, int bits, String machine) {
         this.path = path;
@@ -72,7 +72,7 @@ final class NativeLibraryFile {
      * Reads the headers of an ELF or PE file, mapped rather than copied so that a large file costs no heap. An
      * IOException says why it is neither; a {@link MalformedFile}, that it is one with tables that do not hold.
      */
-    static NativeLibraryFile read(Path path) throws IOException {
+    public static NativeLibraryFile read(Path path) throws IOException {
         if (!Files.exists(path)) throw new NoSuchFileException(path.toString(), null, "no such file");
         if (!Files.isRegularFile(path)) throw new IOException("not a regular file");
         try (FileChannel channel = FileChannel.open(path, StandardOpenOption.READ)) {
@@ -82,7 +82,7 @@ final class NativeLibraryFile {
         }
     }
 
-    static NativeLibraryFile read(Path path, ByteBuffer mapped) throws IOException {
+    public static NativeLibraryFile read(Path path, ByteBuffer mapped) throws IOException {
         LibraryBytes bytes = new LibraryBytes(mapped);
         NativeLibraryFile identity = null;
         try {
@@ -104,12 +104,12 @@ final class NativeLibraryFile {
     }
 
     /** "ELF 64-bit x86-64". */
-    String describe() {
+    public String describe() {
         return format + " " + bits + "-bit " + machine;
     }
 
     /** Whether a JVM of this word size and machine can load it. */
-    boolean fits(int jvmBits, String jvmMachine) {
+    public boolean fits(int jvmBits, String jvmMachine) {
         return bits == jvmBits && machine.equals(jvmMachine);
     }
 
@@ -118,7 +118,7 @@ final class NativeLibraryFile {
     }
 
     /** The machine name of the JVM's os.arch, in the names the readers use. */
-    static String machineOfArch(String osArch) {
+    public static String machineOfArch(String osArch) {
         switch (osArch) {
             case "amd64":
             case "x86_64":

@@ -1,4 +1,4 @@
-package com.brivane.kalmora.Ostrevo.Base.User.diagnose;
+package com.brivane.kalmora.Ostrevo.Base.User.libraryfile;
 
 import java.nio.ByteOrder;
 import java.nio.file.Path;

@@ -1,12 +1,10 @@
-# Checks the built bridge: it exports exactly the expected Java_* entry
-# points; it needs, at load time, exactly the two client libraries and the
-# C library, found where the system's loader looks and nowhere else (no
+# Checks the built bridge (its exports: tests/shipped): it needs, at load
+# time, exactly the two client libraries and the C library, found where the system's loader looks and nowhere else (no
 # RUNPATH or RPATH); every symbol is bound at load (BIND_NOW) and the
 # relocations are read-only after it (RELRO); loading it runs nothing of
 # ours: no JNI_OnLoad, and no start-up code beyond what the toolchain links
 # into any shared library (TOOLCHAIN_ONLY, one linked from no code at all).
-# Run as: cmake -DLIBRARY=... -DENTRY_POINTS=a;b -DTOOLCHAIN_ONLY=... -P checkSharedLibrary.cmake
-set(prefix Java_com_brivane_kalmora_Ostrevo_Base_User_PelnarZorvaAuth_)
+# Run as: cmake -DLIBRARY=... -DTOOLCHAIN_ONLY=... -P checkSharedLibrary.cmake
 
 # The JVM calls JNI_OnLoad (or JNI_OnLoad_<name>, JNI_OnUnload) when it finds
 # it among the dynamic symbols. One in the symbol table only, hidden by the
@@ -91,23 +89,6 @@ if(NOT ours STREQUAL toolchains)
 endif()
 message(STATUS "at load: ${ours} (init_array: ${ourFunctions}), as the toolchain's own")
 
-execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
-string(REGEX MATCHALL "[^ \n]+\n" lines "${symbols}")
-set(exported)
-foreach(line IN LISTS lines)
-  string(STRIP "${line}" name)
-  list(APPEND exported ${name})
-endforeach()
-list(SORT exported)
-set(expected)
-foreach(method IN LISTS ENTRY_POINTS)
-  list(APPEND expected ${prefix}${method})
-endforeach()
-list(SORT expected)
-if(NOT exported STREQUAL expected)
-  message(FATAL_ERROR "exports differ\n  expected: ${expected}\n  found:    ${exported}")
-endif()
-
 execute_process(COMMAND readelf -d ${LIBRARY} OUTPUT_VARIABLE dynamic COMMAND_ERROR_IS_FATAL ANY)
 string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dynamic}")
 string(REGEX REPLACE "Shared library: \\[([^]]+)\\]" "\\1" needed "${needed}")
@@ -126,4 +107,4 @@ execute_process(COMMAND readelf -l -W ${LIBRARY} OUTPUT_VARIABLE segments COMMAN
 if(NOT segments MATCHES "GNU_RELRO")
   message(FATAL_ERROR "the bridge has no RELRO segment:\n${segments}")
 endif()
-message(STATUS "exports: ${exported}\nneeds: ${needed}")
+message(STATUS "needs: ${needed}")

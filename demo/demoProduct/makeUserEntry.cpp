@@ -18,6 +18,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "passwordHash.h"
 #include "productFile.h"
@@ -53,15 +54,18 @@ int usage(const std::string& reason) {
     return usageError;
 }
 
-// The terminal as it was before the prompt and as the prompt wants it, for
-// the signal handler as well.
+// The terminal as it was before the prompts and as the prompts want it, and
+// the prompt being answered, for the signal handler as well.
 termios savedTerminal{};
 termios quietTerminal{};
+constexpr std::string_view prompts[] = {"Password: ", "Password again: "};
+volatile sig_atomic_t promptShown = 0;
 const int promptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP};
 
 // A signal at the prompt: the terminal as it was, then the signal's own
 // course (async-signal-safe calls only). SIGTSTP stops the program with
-// echo on; continued, it prompts without echo again.
+// echo on; continued, it turns echo off and only then prompts again (what
+// was typed before Ctrl-Z is gone).
 extern "C" void restoreTerminalAndResignal(int signalNumber) {
     const int savedErrno = errno;
     tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
@@ -80,11 +84,15 @@ extern "C" void restoreTerminalAndResignal(int signalNumber) {
     sigprocmask(SIG_UNBLOCK, &blocked, nullptr);  // ends or stops the program here
     sigaction(signalNumber, &ours, nullptr);      // continued after SIGTSTP
     tcsetattr(STDIN_FILENO, TCSANOW, &quietTerminal);
+    const std::string_view prompt = prompts[promptShown];
+    const ssize_t written = write(STDERR_FILENO, prompt.data(), prompt.size());
+    (void)written;
     errno = savedErrno;
 }
 
 // Terminal echo off for the holder's lifetime, and given back on a signal
-// that ends or stops the program meanwhile.
+// that ends or stops the program meanwhile; nothing when standard input is
+// no terminal.
 class EchoOff {
 public:
     EchoOff() : active_(isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &savedTerminal) == 0) {
@@ -106,7 +114,6 @@ public:
         if (!active_) return;
         tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTerminal);
         for (std::size_t i = 0; i < signalCount; ++i) sigaction(promptSignals[i], &previous_[i], nullptr);
-        std::cerr << '\n';
     }
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;
@@ -138,17 +145,24 @@ bool readPasswordLine(Secret& line) {
     return true;
 }
 
-bool readLine(const char* prompt, Secret& line) {
-    std::cerr << prompt << std::flush;
-    EchoOff echoOff;
-    return readPasswordLine(line);
+// A prompt, written with echo already off, and its answer; the newline that
+// the unechoed Enter did not show.
+bool readLine(std::size_t promptNumber, Secret& line) {
+    promptShown = static_cast<sig_atomic_t>(promptNumber);
+    std::cerr << prompts[promptNumber] << std::flush;
+    const bool read = readPasswordLine(line);
+    std::cerr << '\n';
+    return read;
 }
 
-// The password: on a terminal typed twice, the same both times. A NUL is
-// refused: the hash would cover only what comes before it.
+// The password: on a terminal typed twice, the same both times, with echo
+// off from before the first prompt until the second answer is in, so that
+// nothing typed ahead is ever shown. A NUL is refused: the hash would cover
+// only what comes before it.
 int readPassword(Secret& password) {
     const bool terminal = isatty(STDIN_FILENO) == 1;
-    if (!(terminal ? readLine("Password: ", password) : readPasswordLine(password)) || password.text.empty()) {
+    const EchoOff echoOff;
+    if (!(terminal ? readLine(0, password) : readPasswordLine(password)) || password.text.empty()) {
         std::cerr << program << ": no password given\n";
         return 1;
     }
@@ -158,7 +172,7 @@ int readPassword(Secret& password) {
     }
     if (!terminal) return 0;
     Secret again;
-    if (!readLine("Password again: ", again) || again.text != password.text) {
+    if (!readLine(1, again) || again.text != password.text) {
         std::cerr << program << ": the passwords differ\n";
         return 1;
     }

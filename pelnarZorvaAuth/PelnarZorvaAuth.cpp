@@ -62,12 +62,13 @@ JNIEXPORT jint JNICALL Java_com_brivane_kalmora_Ostrevo_Base_User_PelnarZorvaAut
     if (!passwordArg.held()) return BRIDGE_FAILURE;
 
     char* token = kemloSessLogin(userArg.copy(), passwordArg.copy(), &status);
-    // Status 0 with no token: nothing to deliver and nothing to hand back;
-    // the library's status is returned as it stands.
-    if (status == 0 && token != nullptr) {
-        callStringSetter(env, self, selfClass, "setZorvaToken", token);
-        kemloSessFreeToken(token, &releaseStatus);
-    }
+    if (status != 0) return status;
+    // Success without a token delivered nothing: reporting 0 would leave
+    // the previous login's token in the receiver as if it were this one's.
+    if (token == nullptr) return BRIDGE_FAILURE;
+
+    callStringSetter(env, self, selfClass, "setZorvaToken", token);
+    kemloSessFreeToken(token, &releaseStatus);
     return status;
 }
 
@@ -104,12 +105,12 @@ JNIEXPORT jint JNICALL Java_com_brivane_kalmora_Ostrevo_Base_User_PelnarZorvaAut
     if (!nameArg.held()) return BRIDGE_FAILURE;
 
     const std::int32_t status = kemloAclGetAclList(nameArg.copy(), &list);
-    // Status 0 with no list: nothing to deliver and nothing to free; the
-    // library's status is returned as it stands.
-    if (status == 0 && list != nullptr) {
-        callStringSetter(env, self, selfClass, "setResource", list);
-        kemloAclFree(list);
-    }
+    if (status != 0) return status;
+    // Success without a list delivered nothing: not a success to report.
+    if (list == nullptr) return BRIDGE_FAILURE;
+
+    callStringSetter(env, self, selfClass, "setResource", list);
+    kemloAclFree(list);
     return status;
 }
 
@@ -127,9 +128,12 @@ JNIEXPORT jint JNICALL Java_com_brivane_kalmora_Ostrevo_Base_User_PelnarZorvaAut
 
     const std::int32_t status =
         kemloAclGetAcl(firstArg.copy(), secondArg.copy(), thirdArg.copy(), permission, PERMISSION_CAPACITY);
-    // A text with no NUL inside the buffer is not delivered: reading on
-    // would leave the buffer, and cutting it could split a character.
-    const bool terminated = std::memchr(permission, '\0', sizeof permission) != nullptr;
-    if (status == 0 && terminated) callStringSetter(env, self, selfClass, "setPermission", permission);
+    if (status != 0) return status;
+    // A text with no NUL inside the buffer is not delivered (reading on
+    // would leave the buffer, and cutting it could split a character), and
+    // a success that delivered nothing is not reported as one.
+    if (std::memchr(permission, '\0', sizeof permission) == nullptr) return BRIDGE_FAILURE;
+
+    callStringSetter(env, self, selfClass, "setPermission", permission);
     return status;
 }

@@ -11,8 +11,10 @@
 
 namespace pelnarZorvaAuth {
 
-// Returned when the bridge fails before calling a library; every other
-// non-zero status is the library's own, passed through unchanged.
+// Returned when the bridge fails before calling a library, and when a
+// library reports success but hands back no token, no list or no NUL-ended
+// permission text; every other status is the library's own, passed
+// through unchanged.
 constexpr jint BRIDGE_FAILURE = 255;
 
 // Entry step for every method: an exception pending from before the call

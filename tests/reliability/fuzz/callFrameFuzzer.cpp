@@ -7,7 +7,8 @@
 //   is freed, and in reverse order of conversion;
 // - after a failed conversion no library function is called, nothing is
 //   delivered, and the result is 255; otherwise the result is exactly the
-//   library's status, whatever its value;
+//   library's status, whatever its value, but for a status 0 that hands
+//   back no token, no list or no NUL within the permission buffer: 255;
 // - a text is delivered only with status 0, exactly as the library gave
 //   it, and a token or list is handed back exactly once, after delivery;
 // - the permission buffer is 50 bytes and nothing past it is read (the
@@ -235,12 +236,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 "ACL library initialised only after the session library");
         if (script.firstStatus == 0) expected = script.secondStatus;
     }
-    require(result == expected, "the library's status is returned unchanged");
-
     const bool textToDeliver =
         script.firstStatus == 0 &&
         ((entry.handsTextBack && text != nullptr) ||
          (name == "JNIGetPermissionList" && std::memchr(script.permission, '\0', PERMISSION_CAPACITY) != nullptr));
+    if (entry.setter != nullptr && name != "JNIGetVersion" && script.firstStatus == 0 && !textToDeliver) {
+        expected = BRIDGE_FAILURE;
+    }
+    require(result == expected, "the library's status is returned unchanged, a success without a text as 255");
     if (name == "JNIGetPermissionList") require(capacitySeen == 50, "the permission capacity is 50");
     if (entry.handsTextBack) {
         const bool handOut = script.firstStatus == 0 && text != nullptr;

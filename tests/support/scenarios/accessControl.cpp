@@ -25,6 +25,15 @@ std::vector<Scenario> aclListScenarios() {
         s.events = concat(s.events, releaseName);
         rows.push_back(s);
     }
+    {
+        Scenario s = aclList("DeliversAnEmptyListThenFreesIt");
+        s.library.aclList = std::string();
+        s.status = 0;
+        s.events = concat(askingForTheList, {"NewStringUTF ", "GetMethodID setResource (Ljava/lang/String;)V",
+                                             "CallVoidMethod setResource ", "kemloAclFree"});
+        s.events = concat(s.events, releaseName);
+        rows.push_back(s);
+    }
     for (const Scenario& s :
          failedDeliveries(aclList("FailedDeliveryStillFreesTheList"), "setResource", concat({"kemloAclFree"}, releaseName))) {
         rows.push_back(s);
@@ -58,25 +67,28 @@ const std::vector<std::string> releaseAll = {"free third",  "ReleaseStringUTFCha
 std::vector<Scenario> permissionScenarios() {
     std::vector<Scenario> rows;
     // What the library writes into the 50-byte buffer: delivered up to its
-    // first NUL, and not at all without one.
+    // first NUL; without one, nothing is delivered and the success is the
+    // bridge's failure.
     struct Written {
         const char* name;
         std::string bytes;
-        std::int32_t status;
+        std::int32_t reported;
+        jint returned;
         bool delivered;
     };
     const Written written[] = {
-        {"PassesTheKeysInOrderWithCapacity50AndDeliversTheText", "rw", 0, true},
-        {"Delivers49BytesAndTheirNul", std::string(49, 'p'), 0, true},
-        {"DeliversAnEmptyText", "", 0, true},
-        {"DeliversNothingFrom50BytesWithoutANul", std::string(50, 'q'), 0, false},
-        {"DeliversNothingWhenRefused", "rw", 8, false},
+        {"PassesTheKeysInOrderWithCapacity50AndDeliversTheText", "rw", 0, 0, true},
+        {"Delivers49BytesAndTheirNul", std::string(49, 'p'), 0, 0, true},
+        {"DeliversAnEmptyText", "", 0, 0, true},
+        {"Returns255For50BytesWithoutANul", std::string(50, 'q'), 0, 255, false},
+        {"DeliversNothingWhenRefused", "rw", 8, 8, false},
+        {"PassesARefusalWithoutANulThrough", std::string(50, 'q'), 8, 8, false},
     };
     for (const Written& w : written) {
         Scenario s = permission(w.name);
         s.library.permission = w.bytes;
-        s.library.aclGetAcl = w.status;
-        s.status = w.status;
+        s.library.aclGetAcl = w.reported;
+        s.status = w.returned;
         s.events = askingForThePermission;
         if (w.delivered) {
             s.events = concat(s.events, {"NewStringUTF " + w.bytes, "GetMethodID setPermission (Ljava/lang/String;)V",

@@ -57,7 +57,9 @@ std::vector<Scenario> nothingDelivered(const Scenario& base, std::int32_t Librar
         s.library.*status = nothing.status;
         if (nothing.status == 0) (s.library.*text).reset();
         s.library.strayOnRefusal = nothing.strayPointer;
-        s.status = nothing.status;
+        // A refusal passes through; a success that delivered nothing is the
+        // bridge's failure.
+        s.status = nothing.status == 0 ? 255 : nothing.status;
         rows.push_back(s);
     }
     return rows;

@@ -109,7 +109,8 @@ std::vector<Scenario> failedDeliveries(const Scenario& base, const std::string& 
 
 // Its rows for the ways the library hands back nothing to deliver (as in
 // fake::nothingToDeliver), with base's events: a refusal, with or without a
-// stray pointer, and status 0 with a null text.
+// stray pointer, returning its status; and status 0 with a null text,
+// returning 255.
 std::vector<Scenario> nothingDelivered(const Scenario& base, std::int32_t LibraryScript::*status,
                                        std::optional<std::string> LibraryScript::*text);
 

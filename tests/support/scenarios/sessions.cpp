@@ -31,6 +31,15 @@ std::vector<Scenario> authenticateScenarios() {
         s.events = concat(s.events, releaseBoth);
         rows.push_back(s);
     }
+    {
+        Scenario s = login("DeliversAnEmptyTokenAndHandsItBack");
+        s.library.token = std::string();
+        s.status = 0;
+        s.events = concat(loggingIn, {"NewStringUTF ", "GetMethodID setZorvaToken (Ljava/lang/String;)V",
+                                      "CallVoidMethod setZorvaToken ", "kemloSessFreeToken"});
+        s.events = concat(s.events, releaseBoth);
+        rows.push_back(s);
+    }
     for (const Scenario& s : failedDeliveries(login("FailedDeliveryStillHandsTheTokenBack"), "setZorvaToken",
                                               concat({"kemloSessFreeToken"}, releaseBoth))) {
         rows.push_back(s);

@@ -6,9 +6,12 @@ import com.brivane.kalmora.Ostrevo.Base.User.loading.ProductLibraries;
  * Java side of the bridge to the authentication product's session and ACL
  * client libraries. Each native method returns the status: 0 for success,
  * 255 when the bridge could not convert an argument (null, empty or out of
- * memory) and called nothing, any other value as the product reported it.
- * Results arrive through the setters before the method returns; the getters
- * read what the last delivery left.
+ * memory) and called nothing, or when the library reported success but
+ * handed back nothing to deliver, any other value as the product reported
+ * it. Results arrive through the setters before the method returns; a
+ * method that delivers a result returns 0 only after delivering it. The
+ * getters read what the last delivery left, which after a status other
+ * than 0 is an earlier call's.
  *
  * <p>The class loads the bridge as it is initialised; with the system property {@code pelnarZorvaAuth.productDir}
  * set, the product's libraries from that folder first (see {@link ProductLibraries}).
@@ -20,7 +23,10 @@ public class PelnarZorvaAuth {
         ProductLibraries.loadBridgeAsConfigured();
     }
 
-    /** Status of a call that failed in the bridge before reaching a library. */
+    /**
+     * Status of a call that failed in the bridge before reaching a library, or whose library reported success
+     * but handed back nothing to deliver.
+     */
     public static final int BRIDGE_FAILURE = 255;
 
     private int version;
@@ -51,7 +57,10 @@ public class PelnarZorvaAuth {
      *
      * @param user the user's name
      * @param password the user's password
-     * @return 0, {@link #BRIDGE_FAILURE}, or the session library's status
+     * @return 0 with the token delivered (an empty token as {@code ""}); {@link #BRIDGE_FAILURE} for an argument
+     *     that cannot be converted, or when the library reported success but handed back no token, in which case
+     *     nothing is delivered and {@link #getZorvaToken} still holds an earlier login's token; or the session
+     *     library's status
      */
     public native int JNIAuthenticate(String user, String password);
 
@@ -75,7 +84,9 @@ public class PelnarZorvaAuth {
      * Fetches the resource list for a name; delivered to {@link #setResource}.
      *
      * @param name the name whose resources are listed
-     * @return 0, {@link #BRIDGE_FAILURE}, or the ACL library's status
+     * @return 0 with the list delivered (an empty list as {@code ""}); {@link #BRIDGE_FAILURE} for an argument
+     *     that cannot be converted, or when the library reported success but handed back no list, in which case
+     *     nothing is delivered; or the ACL library's status
      */
     public native int JNIGetAclList(String name);
 
@@ -85,7 +96,10 @@ public class PelnarZorvaAuth {
      * @param first the first key
      * @param second the second key
      * @param third the third key
-     * @return 0, {@link #BRIDGE_FAILURE}, or the ACL library's status
+     * @return 0 with the text delivered (an empty text as {@code ""}); {@link #BRIDGE_FAILURE} for an argument
+     *     that cannot be converted, or when the library reported success but left no NUL within the 50-byte
+     *     buffer, in which case nothing is delivered and {@link #getPermission} still holds an earlier answer;
+     *     or the ACL library's status
      */
     public native int JNIGetPermissionList(String first, String second, String third);
 

@@ -48,10 +48,10 @@ class AccessControlTest {
     }
 
     @Test
-    void successWithoutAListDeliversAndFreesNothing() {
+    void successWithoutAListIsTheBridgesFailureAndDeliversAndFreesNothing() {
         StandInLibraries.setAclList(null);
         RecordingAuth auth = new RecordingAuth();
-        assertEquals(0, auth.JNIGetAclList("alice"));
+        assertEquals(PelnarZorvaAuth.BRIDGE_FAILURE, auth.JNIGetAclList("alice"));
         assertEquals(List.of(), auth.resources);
         assertEquals(List.of("kemloAclGetAclList"), StandInLibraries.functionsCalled());
     }
@@ -89,13 +89,14 @@ class AccessControlTest {
         assertEquals("r", auth.getPermission());
     }
 
+    /** Without a NUL in the buffer nothing is delivered, and the success is the bridge's failure. */
     @ParameterizedTest(name = "{0} bytes written")
     @CsvSource({"49, true", "0, true", "50, false"})
     void permissionIsDeliveredOnlyWhenItEndsInsideTheBuffer(int length, boolean delivered) {
         String text = "p".repeat(length);
         StandInLibraries.setPermission(bytes(text));
         RecordingAuth auth = new RecordingAuth();
-        assertEquals(0, auth.JNIGetPermissionList("alice", "orders", "write"));
+        assertEquals(delivered ? 0 : PelnarZorvaAuth.BRIDGE_FAILURE, auth.JNIGetPermissionList("alice", "orders", "write"));
         assertEquals(delivered ? List.of(text) : List.of(), auth.permissions);
     }
 

@@ -66,11 +66,12 @@ class SessionsTest {
         assertEquals(1, auth.tokens.size());
     }
 
+    /** A reused instance keeps the last token: a success without one must not read as this login's. */
     @Test
-    void successWithoutATokenDeliversAndHandsBackNothing() {
+    void successWithoutATokenIsTheBridgesFailureAndDeliversAndHandsBackNothing() {
         StandInLibraries.setToken(null);
         RecordingAuth auth = new RecordingAuth();
-        assertEquals(0, auth.JNIAuthenticate("alice", "pw"));
+        assertEquals(PelnarZorvaAuth.BRIDGE_FAILURE, auth.JNIAuthenticate("alice", "pw"));
         assertEquals(List.of(), auth.tokens);
         assertEquals(List.of("kemloSessLogin"), StandInLibraries.functionsCalled());
     }

@@ -5,8 +5,9 @@
 #                             source tree outside git) the time of this
 #                             project's top CMakeLists.txt
 #   -ffile-prefix-map         no source or build folder in any object
-#   pelnar_reproducible_jar(<add_jar target>...)
-#                             the jar's entries dated PELNAR_SOURCE_DATE_EPOCH
+#   pelnar_reproducible_jar(<add_jar target>... [MODULE_VERSION <version>])
+#                             the jar's entries dated PELNAR_SOURCE_DATE_EPOCH;
+#                             a modular jar's descriptor given the version
 #   CPack                     given SOURCE_DATE_EPOCH (packaging's project
 #                             config), which it uses for the archives' and
 #                             the .debs' times
@@ -49,10 +50,12 @@ add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-ffile-prefix-map=${CMAKE_SOURCE_
 
 set(PELNAR_REPRODUCIBLE_JAR_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/scripts/reproducibleJar.cmake)
 function(pelnar_reproducible_jar)
-  foreach(target IN LISTS ARGN)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "MODULE_VERSION" "")
+  foreach(target IN LISTS arg_UNPARSED_ARGUMENTS)
     get_target_property(jar ${target} JAR_FILE)
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -DJAR=${jar} -DJAR_TOOL=${Java_JAR_EXECUTABLE} -DDATE=${PELNAR_SOURCE_DATE}
+              -DMODULE_VERSION=${arg_MODULE_VERSION}
               -DWORK=${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.dir/reproducible
               -P ${PELNAR_REPRODUCIBLE_JAR_SCRIPT}
       VERBATIM)

@@ -24,6 +24,8 @@ if(WIN32)
 else()
   set(PELNAR_BRIDGE_HEAP ${PELNAR_BRIDGE_DIR}/argumentHeap_posix.cpp)
   set(PELNAR_BRIDGE_WIPE ${PELNAR_BRIDGE_DIR}/secureWipe_posix.cpp)
+  # The release version (project(VERSION)) as an ELF note: docs/versions.md.
+  set(PELNAR_BRIDGE_VERSION_NOTE ${PELNAR_BRIDGE_DIR}/versionNote_elf.cpp)
 endif()
 # No exceptions or RTTI: nothing may need a C++ runtime at load time.
 set(PELNAR_BRIDGE_COMPILE_OPTIONS -fno-exceptions -fno-rtti)
@@ -66,6 +68,8 @@ function(pelnar_add_bridge_library name)
     # Exports: exactly the Java_* entry points. Every product function is
     # bound at load, so a library that lacks one fails System.loadLibrary
     # with its name instead of ending the JVM at the first call.
+    target_sources(${name} PRIVATE ${PELNAR_BRIDGE_VERSION_NOTE})
+    target_compile_definitions(${name} PRIVATE PELNAR_RELEASE_VERSION="${PROJECT_VERSION}")
     target_link_options(${name} PRIVATE
       -Wl,--version-script=${PELNAR_BRIDGE_DIR}/exports.map
       -Wl,--no-undefined

@@ -51,8 +51,8 @@ if(different)
 endif()
 execute_process(COMMAND ${JAR_TOOL} --describe-module --file ${WORK_DIR}/${base}.jar
   OUTPUT_VARIABLE described ERROR_VARIABLE errors)
-if(NOT described MATCHES "^${MODULE} jar:")
-  string(APPEND faults "\n  the jar is not the named module ${MODULE}:\n${described}${errors}")
+if(NOT described MATCHES "^${MODULE}@${VERSION} jar:")
+  string(APPEND faults "\n  the jar is not the named module ${MODULE} of version ${VERSION}:\n${described}${errors}")
 endif()
 
 execute_process(COMMAND ${JAR_TOOL} --list --file ${WORK_DIR}/${base}.jar OUTPUT_VARIABLE classes)

@@ -202,6 +202,7 @@ public final class Diagnose {
         Module module = Diagnose.class.getModule();
         String flag = "--enable-native-access=" + (module.isNamed() ? module.getName() : "ALL-UNNAMED");
         line("Module:            " + (module.isNamed() ? module.getName() : "none (on the class path)"));
+        line("Jar version:       " + BridgeVersion.describe(BridgeVersion.ofJar()));
         Boolean nativeAccess = nativeAccessEnabled(module);
         if (nativeAccess != null) {
             line("Native access:     " + (nativeAccess ? "enabled" : "not enabled") + " (" + flag + ")");
@@ -370,6 +371,10 @@ public final class Diagnose {
         bridgeFormat = file.format;
         line("Format:            " + file.describe() + (file.fits(jvmBits, jvmMachine) ? ""
                 : " -- wrong architecture for this " + jvmBits + "-bit " + jvmMachine + " JVM"));
+        String bridgeVersion = BridgeVersion.of(file);
+        line("Bridge version:    " + BridgeVersion.describe(bridgeVersion));
+        String versionProblem = BridgeVersion.mismatch(BridgeVersion.ofJar(), bridgeVersion, file);
+        if (versionProblem != null) problems.add(versionProblem);
         if (!file.fits(jvmBits, jvmMachine)) {
             problems.add(bridge + " is " + file.describe() + ", this JVM is " + jvmBits + "-bit " + jvmMachine
                     + ". Fix: install the " + jvmBits + "-bit " + jvmMachine + " build of pelnarZorvaAuth");

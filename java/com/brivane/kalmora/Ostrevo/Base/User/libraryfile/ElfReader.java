@@ -9,7 +9,7 @@ import java.util.List;
 import java.util.Map;
 
 /**
- * Reads the dynamic section, symbols and symbol versions of an ELF file, 32- or 64-bit, either byte order. The
+ * Reads the dynamic section, symbols, symbol versions and notes of an ELF file, 32- or 64-bit, either byte order. The
  * program and section header tables, and every section read, must lie inside the file: glibc's loader maps what
  * the program headers say without asking, and crashes the process on a file where they do not hold.
  */
@@ -17,6 +17,7 @@ final class ElfReader {
     private static final int PT_LOAD = 1;
     private static final int PN_XNUM = 0xffff;
     private static final int SHT_NOBITS = 8;
+    private static final int SHT_NOTE = 7;
     private static final int SHT_DYNAMIC = 6;
     private static final int SHT_DYNSYM = 11;
     private static final int SHT_GNU_VERDEF = 0x6ffffffd;
@@ -35,6 +36,7 @@ final class ElfReader {
     private static final int MAXIMUM_NEEDED = 1024;
     private static final int MAXIMUM_VERSIONS = 1 << 14;
     private static final int MAXIMUM_SYMBOLS = 1 << 21;
+    private static final int MAXIMUM_NOTES = 1024;
 
     private ElfReader() {}
 
@@ -43,7 +45,7 @@ final class ElfReader {
                 && bytes.u8(3) == 'F';
     }
 
-    private record Section(int type, long offset, long size, int link, long entrySize) {
+    private record Section(int type, long offset, long size, int link, long entrySize, long alignment) {
         long end() {
             return offset + size;
         }
@@ -118,9 +120,9 @@ final class ElfReader {
                 long at = tableOffset + (long) i * entrySize;
                 sections.add(is64
                         ? new Section(bytes.s32(at + 4), bytes.s64(at + 24), bytes.s64(at + 32),
-                                bytes.s32(at + 40), bytes.s64(at + 56))
+                                bytes.s32(at + 40), bytes.s64(at + 56), bytes.s64(at + 48))
                         : new Section(bytes.s32(at + 4), bytes.u32(at + 16), bytes.u32(at + 20),
-                                bytes.s32(at + 24), bytes.u32(at + 36)));
+                                bytes.s32(at + 24), bytes.u32(at + 36), bytes.u32(at + 32)));
             }
         }
 
@@ -134,6 +136,43 @@ final class ElfReader {
             if (verdef != null) readVersionsDefined(verdef, file);
             Section dynsym = find(SHT_DYNSYM);
             if (dynsym != null) readSymbols(dynsym, find(SHT_GNU_VERSYM), file, libraryOfVersion);
+            for (Section section : sections) {
+                if (section.type == SHT_NOTE) readNotes(section, file);
+            }
+        }
+
+        /**
+         * The notes of a note section: name size, description size, type, then name and description, each padded
+         * to the section's alignment (4, or 8 for 64-bit GNU property notes). No loader of ours reads them, so a
+         * section whose notes do not hold yields those before the fault and leaves the file readable.
+         */
+        private void readNotes(Section section, NativeLibraryFile file) {
+            long padding = section.alignment == 8 ? 8 : 4;
+            try {
+                checked(section);
+                for (long at = section.offset; at + 12 <= section.end(); ) {
+                    LibraryBytes.count("notes", file.notes.size() + 1, MAXIMUM_NOTES);
+                    long nameSize = bytes.u32(at);
+                    long descriptionSize = bytes.u32(at + 4);
+                    long name = at + 12;
+                    long description = name + padded(nameSize, padding);
+                    long next = description + padded(descriptionSize, padding);
+                    if (next > section.end()) throw new LibraryBytes.Malformed("a note past the end of its section");
+                    if (descriptionSize <= LibraryBytes.MAXIMUM_NAME) {
+                        byte[] data = new byte[(int) descriptionSize];
+                        for (int i = 0; i < data.length; i++) data[i] = (byte) bytes.u8(description + i);
+                        file.notes.add(new NativeLibraryFile.Note(
+                                nameSize == 0 ? "" : bytes.text(name, name + nameSize), bytes.u32(at + 8), data));
+                    }
+                    at = next;
+                }
+            } catch (LibraryBytes.Malformed e) {
+                // the notes read so far stand
+            }
+        }
+
+        private static long padded(long size, long alignment) {
+            return (size + alignment - 1) / alignment * alignment;
         }
 
         private Section find(int type) {

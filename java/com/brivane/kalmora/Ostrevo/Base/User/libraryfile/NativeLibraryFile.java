@@ -16,7 +16,7 @@ import java.util.Set;
 
 /**
  * What a shared library's headers say about loading it: format, word size and machine, the libraries it needs, the
- * functions it takes from them and those it offers. Read from an ELF or PE file by {@link ElfReader} and
+ * functions it takes from them and those it offers; and the version records it carries. Read from an ELF or PE file by {@link ElfReader} and
  * {@link PeReader}.
  */
 public final class NativeLibraryFile {
@@ -60,6 +60,13 @@ public final class NativeLibraryFile {
     public final Map<String, Set<String>> versionsNeeded = new LinkedHashMap<>();
     /** ELF symbol versions this library defines. */
     public final Set<String> versionsDefined = new LinkedHashSet<>();
+    /** ELF notes of the note sections, in file order (a description over 4096 bytes left out). */
+    public final List<Note> notes = new ArrayList<>();
+    /** PE: the product version of the version record (VS_FIXEDFILEINFO), "8.0.0.0"; null if none. */
+    public String productVersion;
+
+    /** One ELF note: its owner's name, its type within that owner's, and its description's bytes. */
+    public record Note(String owner, long type, byte[] description) {}
 
     NativeLibraryFile(Path path, Format format, int bits, String machine) {
         this.path = path;

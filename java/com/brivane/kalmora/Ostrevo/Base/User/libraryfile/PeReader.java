@@ -7,7 +7,8 @@ import java.util.List;
 import java.util.Set;
 
 /**
- * Reads the machine, the import directory and the export names of a PE file (a Windows DLL or program). The
+ * Reads the machine, the import directory, the export names and the version record's product version of a PE file
+ * (a Windows DLL or program). The
  * headers, the section table and each section's bytes must lie inside the file; every directory is read within the
  * section that holds it.
  */
@@ -16,6 +17,10 @@ final class PeReader {
     private static final int PE32_PLUS = 0x20b;
     private static final int EXPORT_DIRECTORY = 0;
     private static final int IMPORT_DIRECTORY = 1;
+    private static final int RESOURCE_DIRECTORY = 2;
+    private static final int RT_VERSION = 16;
+    private static final long FIXED_FILE_INFO_SIGNATURE = 0xfeef04bdL;
+    private static final String VERSION_INFO_KEY = "VS_VERSION_INFO";
     /** The loader's own limit of sections, the number of data directories there are, and caps above real DLLs'. */
     private static final int MAXIMUM_SECTIONS = 96;
     private static final int DIRECTORIES = 16;
@@ -98,6 +103,58 @@ final class PeReader {
             if (imports != 0) readImports(imports, file);
             long exports = directory(EXPORT_DIRECTORY);
             if (exports != 0) readExports(exports, file.exports);
+            long resources = directory(RESOURCE_DIRECTORY);
+            if (resources != 0) file.productVersion = productVersion(resources);
+        }
+
+        /**
+         * The product version of the version resource: the resource tree's RT_VERSION entry, its first name and
+         * language, then VS_VERSIONINFO's fixed part. No loader reads it, so one that does not hold is none (null)
+         * and leaves the file readable.
+         */
+        private String productVersion(long resources) {
+            try {
+                Section section = section(resources);
+                long names = subdirectory(section, resources, resources, RT_VERSION);
+                if (names < 0) return null;
+                long languages = subdirectory(section, resources, names, -1);
+                if (languages < 0) return null;
+                long entry = entry(section, languages, -1);
+                if (entry < 0 || (entry & 0x80000000L) != 0) return null;
+                long data = offset(section, resources + entry, 16);
+                long address = bytes.u32(data);
+                long info = offset(section(address), address, 40 + 52);
+                for (int i = 0; i < VERSION_INFO_KEY.length(); i++) {
+                    if (bytes.u16(info + 6 + 2L * i) != VERSION_INFO_KEY.charAt(i)) return null;
+                }
+                long fixed = info + 40;  // after the header, the key, its NUL and the padding to 32 bits
+                if (bytes.u16(info + 2) < 52 || bytes.u32(fixed) != FIXED_FILE_INFO_SIGNATURE) return null;
+                long high = bytes.u32(fixed + 16);
+                long low = bytes.u32(fixed + 20);
+                return (high >>> 16) + "." + (high & 0xffff) + "." + (low >>> 16) + "." + (low & 0xffff);
+            } catch (LibraryBytes.Malformed e) {
+                return null;
+            }
+        }
+
+        /** The subdirectory that this directory's entry of this ID (-1: its first entry) leads to, or -1. */
+        private long subdirectory(Section section, long resources, long directory, int id) {
+            long entry = entry(section, directory, id);
+            if (entry < 0 || (entry & 0x80000000L) == 0) return -1;
+            return resources + (entry & 0x7fffffffL);
+        }
+
+        /** The offset field of a resource directory's entry of this ID (-1: its first entry), or -1 if none. */
+        private long entry(Section section, long directory, int id) {
+            long at = offset(section, directory, 16);
+            int named = bytes.u16(at + 12);
+            int count = named + bytes.u16(at + 14);
+            offset(section, directory + 16, 8L * count);
+            for (int i = id < 0 ? 0 : named; i < count; i++) {
+                long entry = at + 16 + 8L * i;
+                if (id < 0 || bytes.u32(entry) == id) return bytes.u32(entry + 4);
+            }
+            return -1;
         }
 
         private long directory(int index) {

@@ -213,6 +213,75 @@ class DiagnoseTest {
         assertEquals(0, Diagnose.compareGlibc("GLIBC_2.36", "GLIBC_2.36"));
     }
 
+    private static final String VERSION = System.getProperty("pelnar.version", "pelnar.version-not-set");
+
+    /** The built bridge with another release's version in its note: each digit of the version one up. */
+    private Path bridgeOfAnotherRelease() throws IOException {
+        byte[] bytes = Files.readAllBytes(BRIDGE_DIR.resolve("libpelnarZorvaAuth.so"));
+        byte[] note = ("pelnarZorvaAuth\0" + VERSION + "\0").getBytes(StandardCharsets.US_ASCII);
+        int at = indexOf(bytes, note);
+        assertTrue(at >= 0 && indexOf(java.util.Arrays.copyOfRange(bytes, at + 1, bytes.length), note) < 0,
+                "one version note in the bridge");
+        for (int i = at + 16; i < at + note.length - 1; i++) {
+            if (Character.isDigit(bytes[i])) bytes[i] = (byte) ('0' + (bytes[i] - '0' + 1) % 10);
+        }
+        Path other = Files.createDirectories(directory.resolve("other")).resolve("libpelnarZorvaAuth.so");
+        Files.write(other, bytes);
+        return other;
+    }
+
+    private static int indexOf(byte[] bytes, byte[] part) {
+        outer:
+        for (int i = 0; i + part.length <= bytes.length; i++) {
+            for (int j = 0; j < part.length; j++) {
+                if (bytes[i + j] != part[j]) continue outer;
+            }
+            return i;
+        }
+        return -1;
+    }
+
+    @Test
+    void versionsOfTheJarAndOfTheBridgeThatWouldLoad() throws Exception {
+        Run run = diagnose(BRIDGE_DIR.toString(), STAND_IN_DIR.toString());
+        run.has("\nJar version:       " + VERSION + "\n");
+        run.has("\nFormat:            ELF 64-bit x86-64\nBridge version:    " + VERSION + "\n");
+        assertFalse(run.out.contains("different releases"), run.out);
+    }
+
+    /** A bridge of another release, or of none recorded, under this jar: a problem, with the fix. */
+    @Test
+    void bridgeOfAnotherReleaseIsAProblem() throws Exception {
+        Path other = bridgeOfAnotherRelease();
+        String otherVersion = BridgeVersion.of(NativeLibraryFile.read(other));
+        assertFalse(VERSION.equals(otherVersion), otherVersion);
+        Run run = diagnose(BRIDGE_DIR.toString(), STAND_IN_DIR.toString(), "--file", other.toString());
+        run.has("\nBridge version:    " + otherVersion + "\n");
+        run.has("\n  - " + other + " is version " + otherVersion + ", this jar is " + VERSION
+                + ": a jar and a bridge of different releases. Fix: install the bridge and the jar of one release"
+                + " together\n");
+
+        Path unversioned = directory.resolve("libunversioned.so");
+        Files.write(unversioned, TestImages.elf64NeedingGlibc("GLIBC_2.2.5"));
+        run = diagnose(BRIDGE_DIR.toString(), null, "--file", unversioned.toString());
+        run.has("\nBridge version:    unknown (no version record)\n");
+        run.has("\n  - " + unversioned + " is of no recorded version, this jar is " + VERSION + ": a jar and a bridge");
+    }
+
+    /** Number by number, missing numbers as 0: the DLL's record says 8.0.0.0 for the release 8.0.0. */
+    @Test
+    void versionsCompareNumberByNumber() throws Exception {
+        NativeLibraryFile file = NativeLibraryFile.read(BRIDGE_DIR.resolve("libpelnarZorvaAuth.so"));
+        String[][] same = {{"8.0.0", "8.0.0"}, {"8.0.0", "8.0.0.0"}, {"10.2.0", "10.2.0.0"}};
+        for (String[] pair : same) assertEquals(null, BridgeVersion.mismatch(pair[0], pair[1], file), pair[1]);
+        String[][] different = {{"8.0.0", "8.0.1.0"}, {"8.0.0", null}, {"8.0.0", "8.0.0-x"},
+                {"8.0.10", "8.0.1"}};
+        for (String[] pair : different) {
+            assertTrue(BridgeVersion.mismatch(pair[0], pair[1], file) != null, pair[0] + " / " + pair[1]);
+        }
+        assertEquals(null, BridgeVersion.mismatch(null, "8.0.0", file), "no jar version: nothing to compare");
+    }
+
     /**
      * A product file the demo product refuses: the documented status, exit status 3, and the stand-in's one line on
      * standard error with the path, the line and what is wrong.

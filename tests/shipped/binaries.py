@@ -120,6 +120,35 @@ class Elf:
         section = self.section(".gnu_debuglink")
         return debug_link(section.data()) if section else None
 
+    def notes(self, name):
+        """The notes of the note section of that name, as (owner, type, description
+        bytes), the type a number (pyelftools names it from the GNU owner's table,
+        whoever the owner); [] where there is no such note section."""
+        section = self.section(name)
+        if section is None or section["sh_type"] != "SHT_NOTE":
+            return []
+        data, order = section.data(), "<" if self.elf.little_endian else ">"
+        alignment = 8 if section["sh_addralign"] == 8 else 4
+        padded = lambda size: (size + alignment - 1) // alignment * alignment
+        notes, at = [], 0
+        while at + 12 <= len(data):
+            name_size, description_size, kind = struct.unpack_from(order + "3I", data, at)
+            owner_at = at + 12
+            description_at = owner_at + padded(name_size)
+            owner = data[owner_at:owner_at + name_size].rstrip(b"\0").decode()
+            notes.append((owner, kind, data[description_at:description_at + description_size]))
+            at = description_at + padded(description_size)
+        return notes
+
+    def in_note_segment(self, name):
+        """Whether the section of that name lies in a PT_NOTE segment, where
+        tools find notes from the program headers alone."""
+        section = self.section(name)
+        return section is not None and any(
+            segment["p_offset"] <= section["sh_offset"]
+            and section["sh_offset"] + section["sh_size"] <= segment["p_offset"] + segment["p_filesz"]
+            for segment in self.segments("PT_NOTE"))
+
     def debug_sections(self):
         """The DWARF sections that hold data (a stripped file has none)."""
         return [section.name for section in self.elf.iter_sections()

@@ -36,8 +36,7 @@ endif()
 
 # The README's quick start as pasted, against the installed packages.
 execute_process(COMMAND ${CMAKE_COMMAND} -DREADME=${README} -DPREFIX=/usr -DJNI_DIR=lib/${ARCHITECTURE}/jni
-          -DSTAND_IN_DIR=/usr/lib/${ARCHITECTURE}/pelnarZorvaAuth-demo -DJAVA_HOME=${JAVA_HOME} -DWORK_DIR=${WORK_DIR}
-          -DINIT=product=/usr/share/pelnarZorvaAuth-demo/demoProduct.txt -DUSER=demo -DPASSWORD=${DEMO_PASSWORD}
+          -DJAVA_HOME=${JAVA_HOME} -DWORK_DIR=${WORK_DIR} -DPASSWORD=${DEMO_PASSWORD}
           -P ${CHECK_QUICK_START}
   RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(failed)

@@ -101,8 +101,9 @@ add_test(NAME launchersRunOnlyTheirInstallation
           -P ${CMAKE_CURRENT_SOURCE_DIR}/checkLaunchers.cmake)
 set_tests_properties(launchersRunOnlyTheirInstallation PROPERTIES RESOURCE_LOCK installTree LABELS package)
 
-# The README's quick start against that tree, on JDK 17 and the newest JDK
-# found, with no warning from either.
+# The README's quick start against that tree, pinned to the demo's
+# stand-ins as the README says, on JDK 17 and the newest JDK found, with no
+# warning from either.
 find_package(NewerJdk)
 set(quickStartJdks ${Java_JAVA_EXECUTABLE})
 set(quickStartNames Jdk${Java_VERSION_MAJOR})
@@ -120,9 +121,8 @@ foreach(java jdkName IN ZIP_LISTS quickStartJdks quickStartNames)
   add_test(NAME readmeQuickStartRuns${jdkName}
     COMMAND ${CMAKE_COMMAND} -DREADME=${CMAKE_SOURCE_DIR}/README.md -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installCheck
             -DJNI_DIR=${PELNAR_INSTALL_JNI_DIR}
-            -DSTAND_IN_DIR=${CMAKE_CURRENT_BINARY_DIR}/installCheck/${PELNAR_INSTALL_STAND_IN_DIR}
             -DJAVA_HOME=${home} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/quickStart${jdkName}
-            "-DINIT=product=${PELNAR_DEMO_FILE}" -DUSER=demo -DPASSWORD=${PELNAR_DEMO_PASSWORD}
+            -DPASSWORD=${PELNAR_DEMO_PASSWORD}
             -P ${CMAKE_CURRENT_SOURCE_DIR}/checkQuickStart.cmake)
   set_tests_properties(readmeQuickStartRuns${jdkName} PROPERTIES FIXTURES_REQUIRED installedTree
     RESOURCE_LOCK installTree LABELS package)
@@ -136,9 +136,8 @@ if(NewerJdk_FOUND)
   add_test(NAME readmeQuickStartForOtherJdksRunsJdk${NewerJdk_VERSION}
     COMMAND ${CMAKE_COMMAND} -DREADME=${CMAKE_SOURCE_DIR}/README.md -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installCheck
             -DJNI_DIR=${PELNAR_INSTALL_JNI_DIR} "-DJAVA_BLOCK=quick-start other JDK"
-            -DSTAND_IN_DIR=${CMAKE_CURRENT_BINARY_DIR}/installCheck/${PELNAR_INSTALL_STAND_IN_DIR}
             -DJAVA_HOME=${newerHome} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/quickStartOtherJdk
-            "-DINIT=product=${CMAKE_SOURCE_DIR}/demo/demoProduct.txt" -DUSER=demo -DPASSWORD=${PELNAR_DEMO_PASSWORD}
+            -DPASSWORD=${PELNAR_DEMO_PASSWORD}
             -P ${CMAKE_CURRENT_SOURCE_DIR}/checkQuickStart.cmake)
   set_tests_properties(readmeQuickStartForOtherJdksRunsJdk${NewerJdk_VERSION} PROPERTIES FIXTURES_REQUIRED installedTree
     RESOURCE_LOCK installTree LABELS package)

@@ -18,3 +18,16 @@ function(readme_code readme begin end result)
   string(REGEX REPLACE "```\n$" "" text "${text}")
   set(${result} "${text}" PARENT_SCOPE)
 endfunction()
+
+# readme_commands(<README text> <begin> <end> <result>): the command lines (indented by four spaces) of that
+# section, indentation off, one a line: a shell script as the reader pastes it.
+function(readme_commands readme begin end result)
+  readme_section("${readme}" "${begin}" "${end}" text)
+  string(REGEX MATCHALL "\n    [^\n]+" lines "${text}")
+  set(script "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^\n    " "" line "${line}")
+    string(APPEND script "${line}\n")
+  endforeach()
+  set(${result} "${script}" PARENT_SCOPE)
+endfunction()

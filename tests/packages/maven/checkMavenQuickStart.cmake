@@ -5,7 +5,7 @@
 # mirror for everything names: `mvn -o` uses no other. The dependency is the README's
 # snippet, with VERSION in place of its version; the resolved jar must be the bytes of JAR.
 #   cmake -DREPOSITORIES=<zip, .deb or folder>;... -DVERSION=... -DJAR=... -DMVN=... -DREADME=... -DREADME_SECTION=...
-#         -DJAVA_HOME=... -DBRIDGE_DIR=... -DSTAND_IN_DIR=... -DINIT=... -DUSER=... -DPASSWORD=...
+#         -DJAVA_HOME=... -DPREFIX=<install tree> -DJNI_DIR=... -DPASSWORD=...
 #         [-DCHECKSUMS=ON] -DWORK_DIR=... -P checkMavenQuickStart.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 set(repository ${WORK_DIR}/repository)
@@ -93,27 +93,32 @@ if(faults)
   message(FATAL_ERROR "the POM Maven resolved:${faults}")
 endif()
 
-# The README's Linux java line, with the resolved jar and Maven's classes.
-readme_section("${readme}" "quick-start linux" "end of quick-start linux" commands)
-if(NOT commands MATCHES "\n    java ([^\n]+)")
-  message(FATAL_ERROR "README: no java line in the quick start:\n${commands}")
+# The README's demo values and Linux java line, with the resolved jar and Maven's classes, as a shell runs them
+# with no variable the README does not name, and the install tree (PREFIX) in place of /usr; the bridge's folder
+# there named for the JDK, which has /usr's on its java.library.path.
+readme_commands("${readme}" "quick-start demo" "end of quick-start demo" values)
+readme_commands("${readme}" "quick-start linux" "end of quick-start linux" commands)
+if(values STREQUAL "" OR NOT commands MATCHES "(^|\n)java ([^\n]+)")
+  message(FATAL_ERROR "README: no demo values and java line in the quick start:\n${values}${commands}")
 endif()
-set(javaLine "java ${CMAKE_MATCH_1}")
+set(javaLine "java ${CMAKE_MATCH_2}")
 string(REPLACE "/usr/share/java/pelnarZorvaAuth.jar" "${resolved}" javaLine "${javaLine}")
 set(arguments " -cp . App \"$INIT_STRING\" \"$USER_NAME\"")
 string(FIND "${javaLine}" "${arguments}" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "README: the java line does not end in '${arguments}':\n${javaLine}")
 endif()
-string(REPLACE "${arguments}" " -Djava.library.path=${BRIDGE_DIR} -cp ${project}/target/classes App \"$INIT_STRING\" \"$USER_NAME\""
+string(REPLACE "${arguments}" " -Djava.library.path=/usr/${JNI_DIR} -cp ${project}/target/classes App \"$INIT_STRING\" \"$USER_NAME\""
   javaLine "${javaLine}")
-# As a shell runs it, with the variables the README asks for set.
+set(script "${values}${javaLine}\n")
+string(REPLACE "/usr/" "${PREFIX}/" script "${script}")
+file(WRITE ${WORK_DIR}/quickStart.sh "${script}")
 file(WRITE ${WORK_DIR}/password "${PASSWORD}\n")
-execute_process(COMMAND ${CMAKE_COMMAND} -E env PATH=${JAVA_HOME}/bin:$ENV{PATH} INIT_STRING=${INIT} USER_NAME=${USER}
-          LD_LIBRARY_PATH=${STAND_IN_DIR} sh -c "${javaLine}"
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH --unset=INIT_STRING --unset=USER_NAME
+                        --unset=PRODUCT_DIR PATH=${JAVA_HOME}/bin:$ENV{PATH} sh -e quickStart.sh
   WORKING_DIRECTORY ${WORK_DIR} INPUT_FILE ${WORK_DIR}/password
   RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-message(STATUS "${javaLine}:\n${output}${errors}")
+message(STATUS "${script}${output}${errors}")
 if(failed OR NOT output MATCHES "logged in, session valid: true\nreports/read: allow\nlogged out: true\n"
    OR errors MATCHES "WARNING")
   message(FATAL_ERROR "the quick start built by Maven did not run through, or the JVM warned")

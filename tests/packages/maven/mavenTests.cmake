@@ -26,9 +26,8 @@ else()
       COMMAND ${CMAKE_COMMAND} -DREPOSITORIES=${repository} -DVERSION=${version} -DCHECKSUMS=${checksums}
               -DJAR=${bridgeJar} -DMVN=${PELNAR_MVN}
               -DREADME=${CMAKE_SOURCE_DIR}/README.md -DREADME_SECTION=${CMAKE_CURRENT_LIST_DIR}/../readmeSection.cmake
-              -DJAVA_HOME=${buildJdkHome} -DBRIDGE_DIR=${installed}/${PELNAR_INSTALL_JNI_DIR}
-              -DSTAND_IN_DIR=${installed}/${PELNAR_INSTALL_STAND_IN_DIR}
-              "-DINIT=product=${CMAKE_SOURCE_DIR}/demo/demoProduct.txt" -DUSER=demo -DPASSWORD=${PELNAR_DEMO_PASSWORD}
+              -DJAVA_HOME=${buildJdkHome} -DPREFIX=${installed} -DJNI_DIR=${PELNAR_INSTALL_JNI_DIR}
+              -DPASSWORD=${PELNAR_DEMO_PASSWORD}
               -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name} -P ${CMAKE_CURRENT_LIST_DIR}/checkMavenQuickStart.cmake)
     string(REPLACE "|" ";" fixtures "${fixtures}")
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${fixtures}" RESOURCE_LOCK installTree LABELS package

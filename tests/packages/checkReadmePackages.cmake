@@ -1,4 +1,4 @@
-# The README names every Debian package of the lists in tools/packages/.
+# The builders' notes (docs/development/README.md) name every Debian package of the lists in tools/packages/.
 #   cmake -DREADME=... -DPACKAGE_LISTS=a.txt;b.txt -P checkReadmePackages.cmake
 file(READ ${README} readme)
 string(REGEX REPLACE "[ \n`]+" " " readme " ${readme} ")
@@ -14,5 +14,5 @@ foreach(packageList IN LISTS PACKAGE_LISTS)
   endforeach()
 endforeach()
 if(missing)
-  message(FATAL_ERROR "the README does not name these packages: ${missing}")
+  message(FATAL_ERROR "${README} does not name these packages: ${missing}")
 endif()

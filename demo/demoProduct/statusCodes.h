@@ -1,6 +1,6 @@
 // Status codes of the demo product. Never 255: that value is the bridge's
 // own failure. Listed for Java in the demo's DemoProductStatus class and in
-// the README.
+// docs/demo-product.md, whose table docsLinksResolve holds to this file.
 #ifndef STAND_IN_DEMO_STATUS_CODES_H
 #define STAND_IN_DEMO_STATUS_CODES_H
 

@@ -3,7 +3,7 @@
 # docs/development/ holds the builders' notes and is not part of it.
 #
 # A command line is a line of an indented code block, or of a fenced block
-# that is not a source file (```java, ```xml). It is run when it lies
+# that is not a source file (```java, ```xml, ```c). It is run when it lies
 # between <!-- run: <name>[; prints <text> | ; makes <path>] --> and
 # <!-- end of run: <name> -->, or between the quick start's own markers
 # (<!-- quick-start <name> --> ... <!-- end of quick-start <name> -->),
@@ -62,7 +62,7 @@ function(user_guide_commands file numbers blocks texts)
       if(line MATCHES "^```")
         set(fence "")
         set(previous "text")
-      elseif(NOT fence MATCHES "^(java|xml)$" AND NOT line STREQUAL "")
+      elseif(NOT fence MATCHES "^(java|xml|c)$" AND NOT line STREQUAL "")
         list(APPEND outNumbers ${number})
         list(APPEND outBlocks "${block}")
         list(APPEND outTexts "${line}")

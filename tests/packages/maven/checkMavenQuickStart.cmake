@@ -3,12 +3,18 @@
 # /usr/share/maven-repo (links followed, so Maven's own plugins come from Debian's packages) with REPOSITORIES
 # copied over it (the artifact set's zip, a .deb's /usr/share/maven-repo, or such a folder), which one
 # mirror for everything names: `mvn -o` uses no other. The dependency is the README's
-# snippet, with VERSION in place of its version; the resolved jar must be the bytes of JAR.
+# snippet, with VERSION in place of its version; the resolved jar must be the bytes of JAR. With -DLOCAL=ON there is
+# no repository but the local one, which all of that is unpacked into (as install.md says for an offline build):
+# no mirror, and Maven's default offline rules.
 #   cmake -DREPOSITORIES=<zip, .deb or folder>;... -DVERSION=... -DJAR=... -DMVN=... -DREADME=... -DREADME_SECTION=...
 #         -DJAVA_HOME=... -DPREFIX=<install tree> -DJNI_DIR=... -DPASSWORD=...
-#         [-DCHECKSUMS=ON] -DWORK_DIR=... -P checkMavenQuickStart.cmake
+#         [-DCHECKSUMS=ON] [-DLOCAL=ON] -DWORK_DIR=... -P checkMavenQuickStart.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
-set(repository ${WORK_DIR}/repository)
+if(LOCAL)
+  set(repository ${WORK_DIR}/local)
+else()
+  set(repository ${WORK_DIR}/repository)
+endif()
 set(project ${WORK_DIR}/project)
 file(MAKE_DIRECTORY ${WORK_DIR} ${project}/src/main/java)
 execute_process(COMMAND cp -rL /usr/share/maven-repo ${repository} COMMAND_ERROR_IS_FATAL ANY)
@@ -24,16 +30,22 @@ foreach(source IN LISTS REPOSITORIES)
   endif()
 endforeach()
 
-file(WRITE ${WORK_DIR}/settings.xml "<settings>
-  <localRepository>${WORK_DIR}/local</localRepository>
-  <offline>true</offline>
+set(mirrors "")
+set(offlineProtocols "")
+if(NOT LOCAL)
+  set(offlineProtocols -Daether.offline.protocols=file)
+  set(mirrors "
   <mirrors>
     <mirror>
       <id>artifactSet</id>
       <mirrorOf>*</mirrorOf>
       <url>file://${repository}</url>
     </mirror>
-  </mirrors>
+  </mirrors>")
+endif()
+file(WRITE ${WORK_DIR}/settings.xml "<settings>
+  <localRepository>${WORK_DIR}/local</localRepository>
+  <offline>true</offline>${mirrors}
 </settings>
 ")
 
@@ -67,7 +79,7 @@ ${dependency}
 # which Maven notes too; any other warning fails, and so does any about our coordinates where
 # the repository has their checksums (CHECKSUMS).
 execute_process(COMMAND ${CMAKE_COMMAND} -E env JAVA_HOME=${JAVA_HOME}
-                        ${MVN} -o -B -Daether.offline.protocols=file -s ${WORK_DIR}/settings.xml compile
+                        ${MVN} -o -B ${offlineProtocols} -s ${WORK_DIR}/settings.xml compile
   WORKING_DIRECTORY ${project} RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 # A checksum warning: its line, then the reason on the next.
 string(REGEX MATCHALL "\\[WARNING\\][^\n]*(\n[^\n[]*ChecksumFailureException: [^\n]*)?" warnings "${output}")

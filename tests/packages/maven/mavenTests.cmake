@@ -17,13 +17,14 @@ elseif(NOT EXISTS ${debianMavenPlugins}/maven-compiler-plugin OR NOT EXISTS ${de
     "libmaven-compiler-plugin-java libmaven-resources-plugin-java")
 else()
   set(mavenChecks
-    mavenBuildsQuickStartFromArtifactSet ${PELNAR_MAVEN_REPOSITORY_ZIP} ${PROJECT_VERSION} ON installedTree
-    mavenBuildsQuickStartFromDebianPom ${javaPackage} debian OFF installedTree|debianPackages)
+    mavenBuildsQuickStartFromArtifactSet ${PELNAR_MAVEN_REPOSITORY_ZIP} ${PROJECT_VERSION} ON OFF installedTree
+    mavenBuildsQuickStartFromLocalRepository ${PELNAR_MAVEN_REPOSITORY_ZIP} ${PROJECT_VERSION} ON ON installedTree
+    mavenBuildsQuickStartFromDebianPom ${javaPackage} debian OFF OFF installedTree|debianPackages)
   set(installed ${CMAKE_CURRENT_BINARY_DIR}/installCheck)
   while(mavenChecks)
-    list(POP_FRONT mavenChecks name repository version checksums fixtures)
+    list(POP_FRONT mavenChecks name repository version checksums local fixtures)
     add_test(NAME ${name}
-      COMMAND ${CMAKE_COMMAND} -DREPOSITORIES=${repository} -DVERSION=${version} -DCHECKSUMS=${checksums}
+      COMMAND ${CMAKE_COMMAND} -DREPOSITORIES=${repository} -DVERSION=${version} -DCHECKSUMS=${checksums} -DLOCAL=${local}
               -DJAR=${bridgeJar} -DMVN=${PELNAR_MVN}
               -DREADME=${CMAKE_SOURCE_DIR}/README.md -DREADME_SECTION=${CMAKE_CURRENT_LIST_DIR}/../readmeSection.cmake
               -DJAVA_HOME=${buildJdkHome} -DPREFIX=${installed} -DJNI_DIR=${PELNAR_INSTALL_JNI_DIR}

@@ -25,21 +25,24 @@ set(sbomTools
 set(bridgeDescription "the JNI bridge behind com.brivane.kalmora.Ostrevo.Base.User.PelnarZorvaAuth")
 set(jarDescription "the Java class of the bridge, the named module ${PELNAR_JAVA_MODULE}, with no native library inside")
 set(jarPurl "pkg:maven/com.brivane.kalmora/pelnarZorvaAuth@${PROJECT_VERSION}?type=jar")
+# The bridge is no Maven or Debian archive artifact: a generic package URL, per platform.
 set(productDescription "the authentication product's client library, which the bridge needs at run time: comes with the product, not in these packages")
 if(WIN32)
   set(bridgePath pelnarZorvaAuth.dll)
   set(jarPath pelnarZorvaAuth.jar)
   set(sessFile kemloSess90x64.dll)
   set(aclFile kemloAcl90x64.dll)
+  set(bridgePurl "pkg:generic/pelnarZorvaAuth@${PROJECT_VERSION}?arch=x86_64&os=windows")
 else()
   set(bridgePath ${PELNAR_INSTALL_JNI_DIR}/libpelnarZorvaAuth.so)
   set(jarPath ${PELNAR_INSTALL_JAVA_DIR}/${versionedJar})
   set(sessFile libkemloSess90x64.so)
   set(aclFile libkemloAcl90x64.so)
+  set(bridgePurl "pkg:generic/pelnarZorvaAuth@${PROJECT_VERSION}?arch=x86_64&os=linux")
 endif()
 cmake_path(GET bridgePath FILENAME bridgeName)
 set(releaseSbomFiles
-  "bridge|${bridgeName}|library|${bridgePath}|$<TARGET_FILE:pelnarZorvaAuth>||${bridgeDescription}"
+  "bridge|${bridgeName}|library|${bridgePath}|$<TARGET_FILE:pelnarZorvaAuth>|${bridgePurl}|${bridgeDescription}"
   "jar|pelnarZorvaAuth.jar|library|${jarPath}|${bridgeJar}|${jarPurl}|${jarDescription}")
 set(releaseExternal
   "kemloSess90x64|kemloSess90x64||${sessFile}|||${productDescription} (sessions)"

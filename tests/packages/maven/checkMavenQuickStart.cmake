@@ -2,8 +2,8 @@
 # program runs on the resolved jar against the demo. The only repository is a file: one made from Debian's
 # /usr/share/maven-repo (links followed, so Maven's own plugins come from Debian's packages) with REPOSITORIES
 # copied over it (the artifact set's zip, a .deb's /usr/share/maven-repo, or such a folder), which one
-# mirror for everything names: `mvn -o` uses no other. The dependency is the README's
-# snippet, with VERSION in place of its version; the resolved jar must be the bytes of JAR. With -DLOCAL=ON there is
+# mirror for everything names: `mvn -o` uses no other. The pom.xml is the README's, with VERSION in place of
+# the version of its dependency on the bridge; the resolved jar must be the bytes of JAR. With -DLOCAL=ON there is
 # no repository but the local one, which all of that is unpacked into (as install.md says for an offline build):
 # no mirror, and Maven's default offline rules.
 #   cmake -DREPOSITORIES=<zip, .deb or folder>;... -DVERSION=... -DJAR=... -DMVN=... -DREADME=... -DREADME_SECTION=...
@@ -53,26 +53,13 @@ file(READ ${README} readme)
 include(${README_SECTION})
 readme_code("${readme}" "quick-start App.java" "end of quick-start App.java" source)
 file(WRITE ${project}/src/main/java/App.java "${source}")
-readme_code("${readme}" "quick-start maven" "end of quick-start maven" dependency)
-if(NOT dependency MATCHES "<version>([^<]+)</version>")
-  message(FATAL_ERROR "README: no version in the Maven dependency:\n${dependency}")
+readme_code("${readme}" "quick-start maven" "end of quick-start maven" pom)
+set(dependencyVersion "(<artifactId>pelnarZorvaAuth</artifactId>[ \n]*<version>)[^<]+(</version>)")
+if(NOT pom MATCHES "^<project" OR NOT pom MATCHES "${dependencyVersion}")
+  message(FATAL_ERROR "README: the Maven quick start is no pom.xml with a version of pelnarZorvaAuth:\n${pom}")
 endif()
-string(REPLACE "<version>${CMAKE_MATCH_1}</version>" "<version>${VERSION}</version>" dependency "${dependency}")
-file(WRITE ${project}/pom.xml "<project xmlns=\"http://maven.apache.org/POM/4.0.0\">
-  <modelVersion>4.0.0</modelVersion>
-  <groupId>com.example</groupId>
-  <artifactId>quick-start</artifactId>
-  <version>1</version>
-  <properties>
-    <project.build.sourceEncoding>UTF-8</project.build.sourceEncoding>
-    <maven.compiler.source>17</maven.compiler.source>
-    <maven.compiler.target>17</maven.compiler.target>
-  </properties>
-  <dependencies>
-${dependency}
-  </dependencies>
-</project>
-")
+string(REGEX REPLACE "${dependencyVersion}" "\\1${VERSION}\\2" pom "${pom}")
+file(WRITE ${project}/pom.xml "${pom}")
 
 # Offline, Maven reads file: repositories (aether.offline.protocols) and nothing else. Debian's repository has
 # no checksum files, which Maven notes, and relocates the plugin versions Maven asks for by default to its own,

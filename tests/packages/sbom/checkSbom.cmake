@@ -1,10 +1,10 @@
 # Checks an SBOM against the official CycloneDX JSON schema (the CycloneDX library's strict validator, VALIDATOR)
 # and against the packages it describes (ARCHIVES, unpacked under their top folder TOP): each component with a
 # hash names a file of theirs with that SHA-256; each native library, jar and program they hold has a
-# component; each component they do not bundle is in none of them; the components REQUIRED are there, and a
-# tool for each of TOOLS (words of its description).
+# component; each component they do not bundle is in none of them; the components REQUIRED are there (one given
+# as <bom-ref>=<package URL> with that purl), and a tool for each of TOOLS (words of its description).
 #   cmake -DSBOM=... "-DARCHIVES=a;b" -DTOP=... -DNODE=... -DVALIDATOR=<folder of validate.js>
-#         "-DREQUIRED=<bom-ref>;..." "-DTOOLS=compiler;linker;javac" -DWORK_DIR=... -P checkSbom.cmake
+#         "-DREQUIRED=<bom-ref>[=<purl>];..." "-DTOOLS=compiler;linker;javac" -DWORK_DIR=... -P checkSbom.cmake
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${NODE} ${VALIDATOR}/validate.js ${SBOM}
   RESULT_VARIABLE invalid OUTPUT_VARIABLE output ERROR_VARIABLE errors)
@@ -30,6 +30,11 @@ foreach(index RANGE ${last})
   string(JSON component GET "${bom}" components ${index})
   string(JSON ref GET "${component}" bom-ref)
   list(APPEND refs ${ref})
+  string(JSON purl ERROR_VARIABLE noPurl GET "${component}" purl)
+  if(noPurl)
+    set(purl "")
+  endif()
+  set(purl_${ref} "${purl}")
   set(path "")
   set(file "")
   string(JSON propertyCount ERROR_VARIABLE noProperties LENGTH "${component}" properties)
@@ -70,9 +75,14 @@ foreach(index RANGE ${last})
   endif()
 endforeach()
 
-foreach(ref IN LISTS REQUIRED)
+foreach(required IN LISTS REQUIRED)
+  string(REGEX MATCH "^([^=]+)(=(.*))?$" _ "${required}")
+  set(ref "${CMAKE_MATCH_1}")
+  set(purl "${CMAKE_MATCH_3}")
   if(NOT ref IN_LIST refs)
     string(APPEND faults "\n  no component ${ref}")
+  elseif(NOT purl STREQUAL "" AND NOT purl_${ref} STREQUAL purl)
+    string(APPEND faults "\n  ${ref}: package URL '${purl_${ref}}', not ${purl}")
   endif()
 endforeach()
 foreach(shippedFile IN LISTS shipped)

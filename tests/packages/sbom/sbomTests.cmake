@@ -12,8 +12,16 @@ add_test(NAME sbomValidatorInstalled
           -DNPM=${PELNAR_NPM} -P ${CMAKE_CURRENT_LIST_DIR}/installValidator.cmake)
 set_tests_properties(sbomValidatorInstalled PROPERTIES FIXTURES_SETUP sbomValidator LABELS package TIMEOUT 300)
 
+if(WIN32)
+  set(bridgeOs windows)
+else()
+  set(bridgeOs linux)
+endif()
+set(bridgePurl "pkg:generic/pelnarZorvaAuth@${PROJECT_VERSION}?arch=x86_64&os=${bridgeOs}")
+set(jarPurl "pkg:maven/com.brivane.kalmora/pelnarZorvaAuth@${PROJECT_VERSION}?type=jar")
 set(sbomChecks
-  releaseSbomMatchesPackage ${PELNAR_RELEASE_SBOM} ${releasePackage} "bridge|jar|kemloSess90x64|kemloAcl90x64")
+  releaseSbomMatchesPackage ${PELNAR_RELEASE_SBOM} ${releasePackage}
+  "bridge=${bridgePurl}|jar=${jarPurl}|kemloSess90x64|kemloAcl90x64")
 if(PELNAR_BUILD_DEMO)
   list(APPEND sbomChecks demoSbomMatchesPackage ${PELNAR_DEMO_SBOM} ${demoPackage}
     "kemloSess90x64-stand-in|kemloAcl90x64-stand-in|kemloStandInScript-stand-in|demo-jar|crypto|pelnarZorvaAuth")

@@ -51,7 +51,11 @@ public final class MappedLibraries {
         Map<String, Mapped> files = new LinkedHashMap<>();
         for (String line : Files.readAllLines(Path.of("/proc/self/maps"))) {
             String[] fields = line.trim().split("\\s+", 6);
-            if (fields.length < 6 || !fields[5].startsWith("/") || fields[4].equals("0")) continue;
+            // The loader maps an object privately (MAP_PRIVATE, "p"); a file read by mapping it shared, as a
+            // FileChannel maps it, is no loaded object.
+            if (fields.length < 6 || !fields[5].startsWith("/") || fields[4].equals("0") || !fields[1].endsWith("p")) {
+                continue;
+            }
             String[] majorMinor = fields[3].split(":");
             long device = device(Long.parseLong(majorMinor[0], 16), Long.parseLong(majorMinor[1], 16));
             long inode = Long.parseLong(fields[4]);

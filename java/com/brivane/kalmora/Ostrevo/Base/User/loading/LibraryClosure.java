@@ -46,6 +46,17 @@ public final class LibraryClosure {
         return closure.order;
     }
 
+    /**
+     * The closure of the product's two libraries in this folder, as the pin loads it on this platform or the other.
+     *
+     * @param folder the product's folder, links resolved
+     * @param windows whether for Windows (the DLLs), else for Linux
+     * @return each library's file name to its real path, in the order to load them
+     */
+    public static Map<String, Path> ofTheProduct(Path folder, boolean windows) {
+        return inLoadOrder(folder, ProductLibraries.fileNames(windows), windows);
+    }
+
     private void visit(String name, Path neededBy) {
         if (order.containsKey(name)) return;
         Path file = folder.resolve(name);

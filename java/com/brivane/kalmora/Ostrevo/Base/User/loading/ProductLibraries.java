@@ -67,9 +67,7 @@ public final class ProductLibraries {
             String problem = LibrarySearchPath.problem(System.getenv("LD_LIBRARY_PATH"));
             if (problem != null) throw new UnsatisfiedLinkError("pelnarZorvaAuth: " + problem);
         }
-        List<String> names = new ArrayList<>();
-        for (String library : PRODUCT_LIBRARIES) names.add(System.mapLibraryName(library));
-        Map<String, Path> closure = LibraryClosure.inLoadOrder(folder, names, windows);
+        Map<String, Path> closure = LibraryClosure.ofTheProduct(folder, windows);
         if (windows) {
             loadingFrom = folder;
             for (Path file : closure.values()) System.load(file.toString());
@@ -190,6 +188,13 @@ public final class ProductLibraries {
                     ? "wrong format: not " + (isWindows() ? "a PE" : "an ELF") + " file" : "cannot be read: " + e.getMessage());
         }
         return file;
+    }
+
+    /** The file names of the product's two libraries on Windows or on Linux. */
+    static List<String> fileNames(boolean windows) {
+        List<String> names = new ArrayList<>();
+        for (String library : PRODUCT_LIBRARIES) names.add(windows ? library + ".dll" : "lib" + library + ".so");
+        return names;
     }
 
     /**

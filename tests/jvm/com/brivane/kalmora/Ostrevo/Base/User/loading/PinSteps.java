@@ -10,7 +10,7 @@ import java.util.stream.Stream;
 
 /**
  * Run in a JVM of its own by {@link ProductPinTest}: each argument a step, each step's outcome on a line.
- * {@code load:<folder>} calls {@link ProductLibraries#load}; {@code copy:<from>=<to>} copies a file;
+ * {@code load:<folder>} calls {@link ProductLibraries#load}; {@code copy:<from>=<to>} copies a file, {@code delete:<file>} deletes one;
  * {@code login:<init string>} initialises through the bridge and logs the demo user in; {@code maps} lists the
  * product-named files this process has mapped; as other code in the JVM may, {@code systemLoad:<file>} loads a
  * library by path, {@code loadLibrary:<name>} by name, and {@code otherLoader:<file>} by path from a class loader
@@ -38,6 +38,8 @@ public final class PinSteps {
                     PelnarZorvaAuth auth = new PelnarZorvaAuth();
                     System.out.println("init: " + auth.JNIZorvaInit(argument));
                     System.out.println("login: " + auth.JNIAuthenticate("demo", "demo-password"));
+                } else if (step.startsWith("delete:")) {
+                    Files.delete(Paths.get(argument));
                 } else if (step.startsWith("systemLoad:")) {
                     systemLoad(argument);
                 } else if (step.startsWith("loadLibrary:")) {

@@ -283,6 +283,10 @@ class ProductPinTest {
         demo's front libraries, script library plant first on the path | logs in
         a copy loaded by other code first | <work>/libkemloSess90x64.so is loaded as libkemloSess90x64.so, and the \
         pinned file is <product>/libkemloSess90x64.so: a need for libkemloSess90x64.so binds to the first loaded
+        a copy under another file name loaded first | <work>/libinnocent.so is loaded as libkemloSess90x64.so, and \
+        the pinned file is <product>/libkemloSess90x64.so
+        a copy loaded first and deleted | <work>/libinnocent.so (deleted) is loaded as libkemloSess90x64.so, and \
+        the pinned file is <product>/libkemloSess90x64.so
         System.loadLibrary of the bridge before the pin | is loaded as libpelnarZorvaAuth.so before the product's \
         libraries were pinned, so what it needs was searched for: pin before anything loads the bridge
         a second class loader loads the bridge first | <dir>/other-bridge/libpelnarZorvaAuth.so is loaded as \
@@ -315,6 +319,16 @@ class ProductPinTest {
                 Files.copy(PLANTED, work.resolve(SCRIPT));
             }
             case "a copy loaded by other code first" -> steps.add("systemLoad:" + work.resolve(SESSION));
+            case "a copy under another file name loaded first" -> {
+                Files.copy(PLANTED, work.resolve("libinnocent.so"));
+                steps.add("systemLoad:" + work.resolve("libinnocent.so"));
+            }
+            case "a copy loaded first and deleted" -> {
+                // Its soname read through /proc/self/map_files, which needs root.
+                assumeTrue(isRoot(), "reading a deleted mapped file needs root");
+                Files.copy(PLANTED, work.resolve("libinnocent.so"));
+                steps.addAll(List.of("systemLoad:" + work.resolve("libinnocent.so"), "delete:" + work.resolve("libinnocent.so")));
+            }
             case "System.loadLibrary of the bridge before the pin" -> steps.add("loadLibrary:pelnarZorvaAuth");
             case "a second class loader loads the bridge first" -> {
                 Path otherBridge = Files.createDirectories(directory.resolve("other-bridge"));

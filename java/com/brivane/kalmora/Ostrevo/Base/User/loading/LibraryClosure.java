@@ -6,7 +6,6 @@ import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
-import java.util.ArrayList;
 import java.util.HashSet;
 import java.util.LinkedHashMap;
 import java.util.List;
@@ -77,14 +76,9 @@ public final class LibraryClosure {
 
     /** The file's load-time needs, once it is checked to be a library this JVM can load. */
     private List<String> needs(Path file) {
-        if (!Files.exists(file, LinkOption.NOFOLLOW_LINKS)) throw ProductLibraries.unfit(file, "missing");
-        if (!Files.isRegularFile(file)) throw ProductLibraries.unfit(file, "not a regular file");
-        if (!Files.isReadable(file)) throw ProductLibraries.unfit(file, "not readable");
+        NativeLibraryFile library = ProductLibraries.fitLibrary(file, windows);
+        if (windows) return library.needed;
         try {
-            NativeLibraryFile library = ProductLibraries.readHeaders(file);
-            String problem = ProductLibraries.problem(library, windows);
-            if (problem != null) throw ProductLibraries.unfit(file, problem);
-            if (windows) return library.needed;
             DynamicSegment dynamic = DynamicSegment.read(file);
             if (!dynamic.isSharedLibrary()) {
                 throw ProductLibraries.unfit(file, "wrong format: not a shared library (ELF type " + dynamic.type + ")");
@@ -95,11 +89,8 @@ public final class LibraryClosure {
                         : dynamic.soname) + ", so a need for " + name + " would not bind to it");
             }
             return dynamic.needed;
-        } catch (NativeLibraryFile.MalformedFile e) {
-            throw ProductLibraries.unfit(file, e.getMessage());
         } catch (IOException e) {
-            throw ProductLibraries.unfit(file, e.getMessage().equals("neither an ELF nor a PE file")
-                    ? "wrong format: not " + (windows ? "a PE" : "an ELF") + " file" : "cannot be read: " + e.getMessage());
+            throw ProductLibraries.unreadable(file, e, windows);
         }
     }
 

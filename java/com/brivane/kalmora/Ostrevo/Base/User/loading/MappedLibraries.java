@@ -3,7 +3,6 @@ package com.brivane.kalmora.Ostrevo.Base.User.loading;
 import com.brivane.kalmora.Ostrevo.Base.User.libraryfile.DynamicSegment;
 import java.io.IOException;
 import java.nio.file.Files;
-import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;

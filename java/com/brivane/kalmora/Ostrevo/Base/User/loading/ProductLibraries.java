@@ -175,19 +175,37 @@ public final class ProductLibraries {
 
     /** The bridge's file itself when it exists as a regular file of this JVM's format and architecture. */
     private static Path checked(Path file) {
+        fitLibrary(file, isWindows());
+        return file;
+    }
+
+    /**
+     * The headers of a file that exists as a regular file of this JVM's format and architecture.
+     *
+     * @throws UnsatisfiedLinkError naming the file and why it is not one
+     */
+    static NativeLibraryFile fitLibrary(Path file, boolean windows) {
         if (!Files.exists(file, LinkOption.NOFOLLOW_LINKS)) throw unfit(file, "missing");
         if (!Files.isRegularFile(file)) throw unfit(file, "not a regular file");
         if (!Files.isReadable(file)) throw unfit(file, "not readable");
+        NativeLibraryFile library;
         try {
-            String problem = problem(readHeaders(file), isWindows());
-            if (problem != null) throw unfit(file, problem);
-        } catch (NativeLibraryFile.MalformedFile e) {
-            throw unfit(file, e.getMessage());
+            library = readHeaders(file);
         } catch (IOException e) {
-            throw unfit(file, e.getMessage().equals("neither an ELF nor a PE file")
-                    ? "wrong format: not " + (isWindows() ? "a PE" : "an ELF") + " file" : "cannot be read: " + e.getMessage());
+            throw unreadable(file, e, windows);
         }
-        return file;
+        String problem = problem(library, windows);
+        if (problem != null) throw unfit(file, problem);
+        return library;
+    }
+
+    /** The error for a file the readers cannot take: malformed, of neither format, or not readable. */
+    static UnsatisfiedLinkError unreadable(Path file, IOException e, boolean windows) {
+        if (e instanceof NativeLibraryFile.MalformedFile) return unfit(file, e.getMessage());
+        if (e.getMessage().equals("neither an ELF nor a PE file") || e.getMessage().equals("not an ELF file")) {
+            return unfit(file, "wrong format: not " + (windows ? "a PE" : "an ELF") + " file");
+        }
+        return unfit(file, "cannot be read: " + e.getMessage());
     }
 
     /** The file names of the product's two libraries on Windows or on Linux. */

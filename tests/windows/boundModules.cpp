@@ -1,6 +1,6 @@
 // Loads the bridge as a JVM does, by its full path, after (with --product
-// <folder>) the product's two DLLs by their full paths from that folder, as
-// the pinned Java side does; then prints, for each of the bridge's imports
+// <folder>) the product's DLLs by their full paths from that folder, in the
+// pinned Java side's order (productLoadOrder.h); then prints, for each of the bridge's imports
 // of the product, the file of the module its import table was bound to.
 // Exit 0 when everything loaded, 1 when something did not.
 #define WIN32_LEAN_AND_MEAN
@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "productLoadOrder.h"
 
 namespace {
 
@@ -68,7 +70,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: boundModules [--product <folder>] <bridge dll>\n");
         return 2;
     }
-    for (const char* dll : productDlls) {
+    for (const std::string& dll : productLoadOrder()) {
         if (!product.empty() && load(product + "\\" + dll) == nullptr) return 1;
     }
     HMODULE bridge = load(argv[at]);

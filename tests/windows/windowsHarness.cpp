@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "productLoadOrder.h"
+
 using freedBlockWatch::FreedBlock;
 using standIn::Function;
 
@@ -21,11 +23,11 @@ const char* bridgeDll() {
 }
 
 // With PELNAR_PRODUCT_DIR, the product's DLLs from that folder first, by
-// their full paths, as the Java side loads them when pinned.
+// their full paths, in the order the Java side loads them when pinned.
 void loadPinnedProduct() {
     const char* folder = std::getenv("PELNAR_PRODUCT_DIR");
     if (folder == nullptr) return;
-    for (const char* name : {"kemloSess90x64.dll", "kemloAcl90x64.dll"}) {
+    for (const std::string& name : productLoadOrder()) {
         const std::string path = std::string(folder) + "\\" + name;
         if (LoadLibraryA(path.c_str()) != nullptr) continue;
         std::fprintf(stderr, "%s not loaded: error %lu\n", path.c_str(), GetLastError());

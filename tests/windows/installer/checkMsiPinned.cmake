@@ -11,10 +11,14 @@
 #   pinned (the product's DLLs first, by their full paths from their folder,
 #   as the Java side loads them with pelnarZorvaAuth.productDir), both
 #   imports are bound to the product's DLLs, the planted one never runs, and
-#   a whole session through the fake JNIEnv works.
+#   a whole session through the fake JNIEnv works;
+#   pinned in the order the Java side computes, with the product's folder
+#   not on PATH and the DLL they import planted in the working folder, the
+#   same.
 #   cmake -DWINE=... -DWINEBOOT=... -DWINESERVER=... -DWORK_DIR=... -DSTAGED=... -DEXPECT_FILES=... -DMSI=...
 #         -DBOUND_MODULES=<boundModules.exe> -DHARNESS=<realBridgeTests.exe> -DPLANTED=<planted DLL>
-#         "-DSTAND_INS=<stand-in DLLs>" -DJAVA=<host java> -DDIAGNOSIS_CLASS_PATH=<jars> -P checkMsiPinned.cmake
+#         "-DSTAND_INS=<stand-in DLLs>" -DJAVA=<host java> -DDIAGNOSIS_CLASS_PATH=<jars>
+#         -DLOAD_ORDER_CLASS_PATH=<jars> -P checkMsiPinned.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/wineInstall.cmake)
 
 fresh_wine_prefix()
@@ -129,6 +133,48 @@ if(failed OR NOT output MATCHES "\\[  PASSED  \\] 1 test")
 endif()
 if(EXISTS ${marker})
   string(APPEND faults "\n  pinned, the planted DLL ran in the session")
+endif()
+
+# The product's DLLs import a third DLL of their folder (the stand-ins' script
+# DLL), with the folder not on PATH and a plant of that DLL in the working
+# folder. In the order the Java side computes (this host's JVM reading the
+# DLLs' import tables: what a DLL imports first) the plant never runs and a
+# session works; the two DLLs alone, the loader takes the plant.
+execute_process(COMMAND ${JAVA} -cp ${LOAD_ORDER_CLASS_PATH}
+    com.brivane.kalmora.Ostrevo.Base.User.loading.WindowsLoadOrder ${product}
+  RESULT_VARIABLE orderFailed OUTPUT_VARIABLE order ERROR_VARIABLE errors OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(orderFailed OR NOT order MATCHES "^kemloStandInScript\\.dll,")
+  string(APPEND faults "\n  the pin's order of the product's DLLs does not load what they import first: ${order}${errors}")
+endif()
+file(COPY_FILE ${PLANTED} ${work}/kemloStandInScript.dll)
+set(environment PELNAR_PLANT_MARKER=Z:${marker})
+run("the two DLLs alone, their folder not on PATH" ${CMAKE_COMMAND} -E env
+  PELNAR_PRODUCT_ORDER=kemloSess90x64.dll,kemloAcl90x64.dll
+  ${WINE} ${WORK_DIR}/programs/${boundModulesName} --product ${productOnWindows} ${installedDll})
+if(NOT EXISTS ${marker})
+  string(APPEND faults "\n  the two DLLs alone, the planted script DLL did not run (the fixture shows nothing):\n${output}${errors}")
+endif()
+list(APPEND environment PELNAR_PRODUCT_ORDER=${order})
+run("pinned in the pin's order, their folder not on PATH" ${WINE} ${WORK_DIR}/programs/${boundModulesName}
+  --product ${productOnWindows} ${installedDll})
+if(failed OR NOT output STREQUAL "kemloSess90x64.dll: ${productOnWindows}\\kemloSess90x64.dll\nkemloAcl90x64.dll: ${productOnWindows}\\kemloAcl90x64.dll\n")
+  string(APPEND faults "\n  pinned in the pin's order, the imports were not bound to the product's DLLs:\n${output}${errors}")
+endif()
+if(EXISTS ${marker})
+  string(APPEND faults "\n  pinned in the pin's order, the planted script DLL ran")
+endif()
+# The harness imports the script DLL itself (its control of the stand-ins):
+# its own copy beside it, which the loader takes for it before the working
+# folder's.
+file(COPY ${product}/kemloStandInScript.dll DESTINATION ${WORK_DIR}/programs)
+list(APPEND environment PELNAR_PRODUCT_DIR=${productOnWindows} PELNAR_BRIDGE_DLL=${installedDll})
+run("pinned in the pin's order, a session through the fake JNIEnv" ${WINE} ${WORK_DIR}/programs/${harnessName}
+  --gtest_filter=DemoProductOnWindows.WholeSessionThroughTheDll)
+if(failed OR NOT output MATCHES "\\[  PASSED  \\] 1 test")
+  string(APPEND faults "\n  pinned in the pin's order, the session failed:\n${output}${errors}")
+endif()
+if(EXISTS ${marker})
+  string(APPEND faults "\n  pinned in the pin's order, a planted DLL ran")
 endif()
 
 msiexec("uninstall" 0 /x ${MSI})

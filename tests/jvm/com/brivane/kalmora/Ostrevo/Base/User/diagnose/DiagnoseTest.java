@@ -632,8 +632,8 @@ class DiagnoseTest {
                 return List.of(f.product.toString());
             }, 4, "\n  - " + sess + " {product}/" + sess + " is owned by uid 65534, not root"),
             new Layout("pinned, with a copy planted in the working folder", f -> {
-                f.plant(f.work, sess);
-                return List.of(":" + f.product, "-Dpelnar" + "ZorvaAuth.productDir=" + f.product);
+                f.plant(f.work, sess);  // first on the search path: the pin refuses an empty entry
+                return List.of(f.work + ":" + f.product, "-Dpelnar" + "ZorvaAuth.productDir=" + f.product);
             }, 0, "\nProduct libraries: pinned to {product} (" + Diagnose.PRODUCT_DIR_PROPERTY + ")",
                 "\n  " + sess + ": {product}/" + sess + " (pinned)\n", "\nLoading:           System.load(\"{product}/" + sess
                         + "\") (pinned)\n"),

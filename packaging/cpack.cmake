@@ -32,7 +32,7 @@ else()
   set(CPACK_GENERATOR TGZ DEB)
   set(archiveGenerator TGZ)
   set(archiveExtension tar.gz)
-  set(releaseComponents jni java)
+  set(releaseComponents jni java diagnose)
 endif()
 set(CPACK_COMPONENTS_ALL ${releaseComponents})
 if(PELNAR_BUILD_DEMO)
@@ -55,7 +55,10 @@ list(APPEND CPACK_COMPONENTS_ALL ${debugComponents})
 set(CPACK_ARCHIVE_DEBUG_FILE_NAME ${debugArchive})
 
 # Debian packages after Debian's Java policy: the JNI library (for this
-# architecture), the jar (for all), the demo that depends on both.
+# architecture), the jar (for all), each needing no Java runtime; the
+# diagnosis, a program, in a package of its own that needs one; the demo
+# that depends on them all. The jar and the bridge come from one source:
+# each package of this source needs the others of its own version.
 set(debianVersion ${PROJECT_VERSION})
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -66,7 +69,12 @@ set(CPACK_DEBIAN_JNI_PACKAGE_NAME ${debianBridge})
 set(CPACK_DEBIAN_JNI_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_JAVA_PACKAGE_NAME ${debianJava})
 set(CPACK_DEBIAN_JAVA_PACKAGE_ARCHITECTURE all)
-set(CPACK_DEBIAN_JAVA_PACKAGE_DEPENDS "${debianBridge} (>= ${debianVersion})")
+set(CPACK_DEBIAN_JAVA_PACKAGE_DEPENDS "${debianBridge} (= ${debianVersion})")
+set(javaRuntime "default-jre-headless (>= 2:1.17) | java17-runtime-headless")
+set(CPACK_DEBIAN_DIAGNOSE_PACKAGE_NAME ${debianDiagnose})
+set(CPACK_DEBIAN_DIAGNOSE_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_DIAGNOSE_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_DIAGNOSE_PACKAGE_DEPENDS "${debianJava} (= ${debianVersion}), ${javaRuntime}")
 set(CPACK_DEBIAN_DEMO_PACKAGE_NAME ${debianDemo})
 set(CPACK_DEBIAN_DEMO_PACKAGE_SECTION misc)
 foreach(component JNI DEMO)
@@ -81,7 +89,7 @@ endforeach()
 # The dependencies of the native files are those dpkg-shlibdeps finds:
 # computed when CPack runs (cpackProjectConfig.cmake), the product's own
 # libraries aside, which no Debian package provides.
-set(demoDepends "${debianBridge} (= ${debianVersion}), ${debianJava} (= ${debianVersion}), default-jre-headless (>= 2:1.17) | java17-runtime-headless")
+set(demoDepends "${debianBridge} (= ${debianVersion}), ${debianJava} (= ${debianVersion}), ${javaRuntime}")
 set(CPACK_COMPONENT_JNI_DESCRIPTION "JNI bridge to the authentication product's client libraries
 The native library behind the Java class
 com.brivane.kalmora.Ostrevo.Base.User.PelnarZorvaAuth, installed where
@@ -94,6 +102,10 @@ The Java class com.brivane.kalmora.Ostrevo.Base.User.PelnarZorvaAuth of the
 bridge, as a jar in /usr/share/java and in the system's Maven repository.
 The native library comes from ${debianBridge}; the authentication
 product's own client libraries are needed and not packaged here.")
+set(CPACK_COMPONENT_DIAGNOSE_DESCRIPTION "JNI bridge to the authentication product's client libraries - diagnosis
+The command pelnarZorvaAuthDiagnose, which tells why the bridge of
+${debianBridge} loads or not in a JVM, audits who else could change what
+loads, and then loads it. It runs the class of ${debianJava}.")
 set(CPACK_COMPONENT_DEMO_DESCRIPTION "Stand-in client libraries and login demo for pelnarZorvaAuth
 Stand-ins for the authentication product's client libraries, with a small
 demo product, a login demo (pelnarZorvaAuthDemo) and a maker of user

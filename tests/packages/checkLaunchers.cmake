@@ -22,7 +22,7 @@ unset(ENV{CDPATH})
 unset(ENV{JAVA_OPTIONS})
 
 function(install_tree prefix)
-  foreach(component jni java demo)
+  foreach(component jni java diagnose demo)
     execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --component ${component} --prefix ${prefix}
       OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
   endforeach()

@@ -1,7 +1,10 @@
 # Checks that a package holds exactly FILES: an archive (.tar.gz, .zip)
-# under its top folder TOP, a Debian package (.deb) under /usr.
-#   cmake -DPACKAGE=... [-DTOP=...] -DFILES=a;b -DEXPECT_FILES=<expectFiles.cmake> -DWORK_DIR=<scratch>
-#         -P checkPackage.cmake
+# under its top folder TOP, a Debian package (.deb) under /usr. A Debian
+# package's Depends holds each relation of DEPENDS as written, and names a
+# Java runtime if and only if the package has a program in bin/ (Debian's
+# Java policy: programs need a runtime, libraries do not).
+#   cmake -DPACKAGE=... [-DTOP=...] -DFILES=a;b [-DDEPENDS=<relation>;...] -DEXPECT_FILES=<expectFiles.cmake>
+#         -DWORK_DIR=<scratch> -P checkPackage.cmake
 if(PACKAGE MATCHES "\\.deb$")
   file(REMOVE_RECURSE ${WORK_DIR})
   file(MAKE_DIRECTORY ${WORK_DIR})
@@ -31,3 +34,30 @@ endforeach()
 list(REMOVE_DUPLICATES found)
 include(${EXPECT_FILES})
 expect_files("${PACKAGE}" "${found}" "${FILES}")
+
+if(NOT PACKAGE MATCHES "\\.deb$")
+  return()
+endif()
+execute_process(COMMAND dpkg-deb --field ${PACKAGE} Depends OUTPUT_VARIABLE depends COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX REPLACE "[ \n]+" " " depends "${depends}")
+string(STRIP "${depends}" depends)
+string(REPLACE ", " ";" relations "${depends}")
+set(faults "")
+foreach(relation IN LISTS DEPENDS)
+  list(FIND relations "${relation}" at)
+  if(at EQUAL -1)
+    string(APPEND faults "\n  no '${relation}'")
+  endif()
+endforeach()
+set(runtimes ${relations})
+list(FILTER runtimes INCLUDE REGEX "(^|[ |])(default-jre-headless|java[0-9]*-runtime-headless)( |$)")
+set(programs ${found})
+list(FILTER programs INCLUDE REGEX "^bin/")
+if(programs AND NOT runtimes)
+  string(APPEND faults "\n  it has the programs ${programs}, and names no Java runtime")
+elseif(runtimes AND NOT programs)
+  string(APPEND faults "\n  it has no program, and names the Java runtime '${runtimes}'")
+endif()
+if(faults)
+  message(FATAL_ERROR "${PACKAGE}: Depends: ${depends}${faults}")
+endif()

@@ -2,7 +2,7 @@
 # install tables of the README true. Included by CMakeLists.txt; the file
 # lists are packaging's.
 set(packages ${CPACK_PACKAGE_DIRECTORY})
-set(releaseFiles ${bridgeFiles} ${jniFiles} ${javaFiles})
+set(releaseFiles ${bridgeFiles} ${jniFiles} ${javaFiles} ${diagnoseFiles})
 set(releasePackage ${packages}/${releaseArchive}.${archiveExtension})
 set(demoPackage ${packages}/${demoArchive}.${archiveExtension})
 set(debugPackage ${packages}/${debugArchive}.${archiveExtension})
@@ -11,10 +11,13 @@ if(debugComponents)
   list(APPEND archives ${debugPackage})
 endif()
 
-# check_package(<test name> <fixture> <package> <top folder> <files...>)
+# check_package(<test name> <fixture> <package> <top folder> <files...> [DEPENDS <relation>...]): a .deb's
+# Depends holds each relation given, and names a Java runtime if and only if the package has a program in bin/.
 function(check_package name fixture package top)
+  cmake_parse_arguments(PARSE_ARGV 4 arg "" "" DEPENDS)
   add_test(NAME ${name}
-    COMMAND ${CMAKE_COMMAND} -DPACKAGE=${package} -DTOP=${top} "-DFILES=${ARGN}"
+    COMMAND ${CMAKE_COMMAND} -DPACKAGE=${package} -DTOP=${top} "-DFILES=${arg_UNPARSED_ARGUMENTS}"
+            "-DDEPENDS=${arg_DEPENDS}"
             -DEXPECT_FILES=${PELNAR_TEST_SUPPORT_DIR}/expectFiles.cmake -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name}
             -P ${CMAKE_CURRENT_SOURCE_DIR}/checkPackage.cmake)
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${fixture} LABELS package)
@@ -172,6 +175,7 @@ endif()
 set(debianPackages
   ${packages}/${debianBridge}_${debianVersion}_amd64.deb
   ${packages}/${debianJava}_${debianVersion}_all.deb
+  ${packages}/${debianDiagnose}_${debianVersion}_all.deb
   ${packages}/${debianDemo}_${debianVersion}_amd64.deb)
 set(debianDebugPackages
   ${packages}/${debianBridge}-dbgsym_${debianVersion}_amd64.deb
@@ -183,10 +187,17 @@ set_tests_properties(debianPackagesMade PROPERTIES FIXTURES_SETUP debianPackages
   LABELS package)
 list(GET debianPackages 0 jniPackage)
 list(GET debianPackages 1 javaPackage)
-list(GET debianPackages 2 demoDebianPackage)
+list(GET debianPackages 2 diagnoseDebianPackage)
+list(GET debianPackages 3 demoDebianPackage)
+# The packages of this source need each other's own version: a jar never sits on a bridge of another.
+set(javaRuntime "default-jre-headless (>= 2:1.17) | java17-runtime-headless")
 check_package(debianJniPackageHoldsTheBridge debianPackages ${jniPackage} "" ${jniFiles})
-check_package(debianJavaPackageHoldsTheJar debianPackages ${javaPackage} "" ${javaFiles})
-check_package(debianDemoPackageHoldsTheDemo debianPackages ${demoDebianPackage} "" ${demoFiles})
+check_package(debianJavaPackageHoldsTheJar debianPackages ${javaPackage} "" ${javaFiles}
+  DEPENDS "${debianBridge} (= ${debianVersion})")
+check_package(debianDiagnosePackageHoldsTheDiagnosis debianPackages ${diagnoseDebianPackage} "" ${diagnoseFiles}
+  DEPENDS "${debianJava} (= ${debianVersion})" "${javaRuntime}")
+check_package(debianDemoPackageHoldsTheDemo debianPackages ${demoDebianPackage} "" ${demoFiles}
+  DEPENDS "${debianBridge} (= ${debianVersion})" "${debianJava} (= ${debianVersion})" "${javaRuntime}")
 check_no_test_control(debianDemoPackageHoldsNoTestControl debianPackages ${demoDebianPackage})
 
 include(maven/mavenTests.cmake)
@@ -206,7 +217,7 @@ endif()
 option(PELNAR_TEST_SYSTEM_INSTALL "Test the Debian packages by installing them on this machine (CI)" OFF)
 if(PELNAR_TEST_SYSTEM_INSTALL)
   add_test(NAME debianPackagesInstallAndRemove
-    COMMAND ${CMAKE_COMMAND} "-DPACKAGES=${debianPackages}" "-DNAMES=${debianBridge};${debianJava};${debianDemo}"
+    COMMAND ${CMAKE_COMMAND} "-DPACKAGES=${debianPackages}" "-DNAMES=${debianBridge};${debianJava};${debianDiagnose};${debianDemo}"
             -DARCHITECTURE=${CMAKE_LIBRARY_ARCHITECTURE} -DJAVA=${javaIgnoringCache} -DLOAD_BRIDGE=${loadBridge}
             -DDEMO_PASSWORD=${PELNAR_DEMO_PASSWORD} -DCHECK_DEMO=${PELNAR_TEST_SUPPORT_DIR}/checkDemoOutput.cmake
             -DREADME=${CMAKE_SOURCE_DIR}/README.md -DCHECK_QUICK_START=${CMAKE_CURRENT_SOURCE_DIR}/checkQuickStart.cmake

@@ -8,6 +8,7 @@ set(CPACK_PACKAGE_CONTACT "pelnarZorvaAuth developers <pelnarzorvaauth@brivane.i
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${packageSystem})
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 if(WIN32)
   # The build strips the DLLs and links their debug files; strip would
   # write the time of packaging into their headers.
@@ -17,8 +18,9 @@ else()
 endif()
 set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/cpackProjectConfig.cmake)
-# SHA256SUMS beside the packages.
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/writeChecksums.cmake)
+# The .debs' member modes set whatever the umask, then SHA256SUMS beside the packages.
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/debMemberModes.cmake
+  ${CMAKE_CURRENT_SOURCE_DIR}/writeChecksums.cmake)
 
 # The archive of the bridge and its jar, and the demo's archive apart.
 set(releaseArchive ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${packageSystem})

@@ -2,22 +2,39 @@
 # different names and lengths, one after the other, and checks that every
 # package (and SHA256SUMS) is the same byte for byte, that SHA256SUMS holds
 # for them, and that no file in them names the source or a build folder
-# (which two builds of one source tree would both hold).
+# (which two builds of one source tree would both hold). With UMASKS, the
+# first build runs under the first file mode mask and the second under the
+# second: the packages do not depend on the builder's umask. With
+# SECOND_CONFIGURE_ARGS, the second build is configured with those (another
+# preset's settings): each package that both make, by name, is the same
+# bytes, SHA256SUMS apart, which lists a build's own packages.
 # Run as: cmake -DSOURCE_DIR=... -DWORK=<scratch folder> -DGENERATOR=<CMake generator>
-#               "-DCONFIGURE_ARGS=<-D...>" [-DJOBS=2] -P checkReproducible.cmake
+#               "-DCONFIGURE_ARGS=<-D...>" [-DJOBS=2] [-DUMASKS=022;002] ["-DSECOND_CONFIGURE_ARGS=<-D...>"]
+#               -P checkReproducible.cmake
 if(NOT JOBS)
   set(JOBS 2)
 endif()
 file(REMOVE_RECURSE ${WORK})
 set(folders ${WORK}/first ${WORK}/second-build-elsewhere)
+set(configureArgs "${CONFIGURE_ARGS}")
 foreach(folder IN LISTS folders)
-  message(STATUS "building the release packages in ${folder}")
-  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${folder} -G ${GENERATOR} ${CONFIGURE_ARGS}
+  set(underUmask "")
+  set(shown "")
+  if(UMASKS)
+    list(POP_FRONT UMASKS umask)
+    set(underUmask sh -c "umask ${umask} && exec \"$@\"" sh)
+    set(shown " under umask ${umask}")
+  endif()
+  message(STATUS "building the release packages in ${folder}${shown}")
+  execute_process(COMMAND ${underUmask} ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${folder} -G ${GENERATOR} ${configureArgs}
     OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-  execute_process(COMMAND ${CMAKE_COMMAND} --build ${folder} --parallel ${JOBS}
+  execute_process(COMMAND ${underUmask} ${CMAKE_COMMAND} --build ${folder} --parallel ${JOBS}
     OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-  execute_process(COMMAND ${CMAKE_CPACK_COMMAND} --config ${folder}/CPackConfig.cmake
+  execute_process(COMMAND ${underUmask} ${CMAKE_CPACK_COMMAND} --config ${folder}/CPackConfig.cmake
     WORKING_DIRECTORY ${folder} OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  if(SECOND_CONFIGURE_ARGS)
+    set(configureArgs "${SECOND_CONFIGURE_ARGS}")
+  endif()
 endforeach()
 
 list(GET folders 0 first)
@@ -30,12 +47,24 @@ list(FILTER packages EXCLUDE REGEX "\\.msi(\\.SHA256SUMS)?$")
 list(FILTER secondPackages EXCLUDE REGEX "\\.msi(\\.SHA256SUMS)?$")
 list(APPEND packages SHA256SUMS)
 list(APPEND secondPackages SHA256SUMS)
-if(NOT packages STREQUAL secondPackages)
+set(compared ${packages})
+if(SECOND_CONFIGURE_ARGS)
+  list(REMOVE_ITEM compared SHA256SUMS)
+  set(onlyFirst ${compared})
+  list(REMOVE_ITEM onlyFirst ${secondPackages})
+  if(onlyFirst)
+    list(REMOVE_ITEM compared ${onlyFirst})
+  endif()
+  if(NOT compared)
+    message(FATAL_ERROR "the two builds made no package of the same name:\n  ${packages}\n  ${secondPackages}")
+  endif()
+  message(STATUS "made by both: ${compared}")
+elseif(NOT packages STREQUAL secondPackages)
   message(FATAL_ERROR "the two builds made different packages:\n  ${packages}\n  ${secondPackages}")
 endif()
 
 set(differing)
-foreach(package IN LISTS packages)
+foreach(package IN LISTS compared)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${first}/packages/${package} ${second}/packages/${package}
     RESULT_VARIABLE different)
   if(different)

@@ -42,19 +42,24 @@ if(PELNAR_BUILD_DEMO)
 endif()
 set(CPACK_ARCHIVE_RELEASE_FILE_NAME ${releaseArchive})
 set(CPACK_ARCHIVE_DEMONSTRATION_FILE_NAME ${demoArchive})
-# The debug files apart: on Linux one archive of all and a -dbgsym .deb
-# each, on Windows one archive of the DLLs' debug files.
+# The debug files apart: on Linux the bridge's archive and the demo's (so
+# that an archive's name means the same files whether the build has the demo
+# or not) and a -dbgsym .deb each; on Windows one archive of the DLLs' debug
+# files.
 set(debugArchive ${CPACK_PACKAGE_NAME}-debug-${PROJECT_VERSION}-${packageSystem})
+set(demoDebugArchive ${CPACK_PACKAGE_NAME}-demo-debug-${PROJECT_VERSION}-${packageSystem})
+set(demoDebugComponents "")
 if(WIN32)
   set(debugComponents debug)
 else()
   set(debugComponents jniDebug)
   if(PELNAR_BUILD_DEMO)
-    list(APPEND debugComponents demoDebug)
+    set(demoDebugComponents demoDebug)
   endif()
 endif()
-list(APPEND CPACK_COMPONENTS_ALL ${debugComponents})
+list(APPEND CPACK_COMPONENTS_ALL ${debugComponents} ${demoDebugComponents})
 set(CPACK_ARCHIVE_DEBUG_FILE_NAME ${debugArchive})
+set(CPACK_ARCHIVE_DEMONSTRATIONDEBUG_FILE_NAME ${demoDebugArchive})
 
 # Debian packages after Debian's Java policy: the JNI library (for this
 # architecture), the jar (for all), each needing no Java runtime; the
@@ -130,6 +135,10 @@ cpack_add_component(demo GROUP demonstration)
 cpack_add_component_group(debug)
 foreach(component IN LISTS debugComponents)
   cpack_add_component(${component} GROUP debug)
+endforeach()
+cpack_add_component_group(demonstrationDebug)
+foreach(component IN LISTS demoDebugComponents)
+  cpack_add_component(${component} GROUP demonstrationDebug)
 endforeach()
 
 set(PELNAR_SHLIBDEPS_FILES_JNI $<TARGET_FILE:pelnarZorvaAuth>)

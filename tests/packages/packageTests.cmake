@@ -6,9 +6,13 @@ set(releaseFiles ${bridgeFiles} ${jniFiles} ${javaFiles} ${diagnoseFiles})
 set(releasePackage ${packages}/${releaseArchive}.${archiveExtension})
 set(demoPackage ${packages}/${demoArchive}.${archiveExtension})
 set(debugPackage ${packages}/${debugArchive}.${archiveExtension})
+set(demoDebugPackage ${packages}/${demoDebugArchive}.${archiveExtension})
 set(archives ${releasePackage} ${demoPackage})
 if(debugComponents)
   list(APPEND archives ${debugPackage})
+endif()
+if(demoDebugComponents)
+  list(APPEND archives ${demoDebugPackage})
 endif()
 
 # check_package(<test name> <fixture> <package> <top folder> <files...> [DEPENDS <relation>...]): a .deb's

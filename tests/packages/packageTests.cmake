@@ -208,8 +208,8 @@ include(maven/mavenTests.cmake)
 
 find_program(PELNAR_LINTIAN lintian)
 if(PELNAR_LINTIAN)
-  # The one warning left on purpose: the jar keeps the project's name.
-  set(lintianWarnings "${debianJava}: bad-jar-name")
+  # No warning left: the jar's file has the name Debian's Java policy gives it.
+  set(lintianWarnings "")
   add_test(NAME debianPackagesPassLintian
     COMMAND ${CMAKE_COMMAND} -DLINTIAN=${PELNAR_LINTIAN} "-DPACKAGES=${debianPackages};${debianDebugPackages}"
             "-DEXPECTED=${lintianWarnings}" -DEXPECT_FILES=${PELNAR_TEST_SUPPORT_DIR}/expectFiles.cmake -P ${CMAKE_CURRENT_SOURCE_DIR}/checkLintian.cmake)

@@ -4,11 +4,24 @@
 # a drift of the machine falls on both), then per method the median of the
 # runs' medians and the difference. Prints figures; decides nothing.
 # Run as: cmake -DJAVA=... -DCLASS_PATH=... -DHARDENED_DIR=... -DPREVIOUS_DIR=...
-#               -DFLOOR_DIR=... -DSTAND_IN_DIR=... [-DRUNS=5] -P compareHardening.cmake
+#               -DFLOOR_DIR=... -DSTAND_IN_DIR=... -DJNI_HEADER_DIRS=<javac's JNI header folders>
+#               [-DRUNS=5] -P compareHardening.cmake
 if(NOT RUNS)
   set(RUNS 5)
 endif()
-set(methods JNIZorvaInit JNIGetVersion JNIAuthenticate JNIChkToken JNILogout JNIGetAclList JNIGetPermissionList)
+# The bridge's methods, as javac's JNI headers declare them.
+set(methods)
+foreach(folder IN LISTS JNI_HEADER_DIRS)
+  file(GLOB headers ${folder}/*_PelnarZorvaAuth.h)
+  foreach(header IN LISTS headers)
+    file(STRINGS ${header} declarations REGEX "JNICALL Java_")
+    list(TRANSFORM declarations REPLACE ".*JNICALL Java_[A-Za-z0-9]+(_[A-Za-z0-9]+)*_PelnarZorvaAuth_" "")
+    list(APPEND methods ${declarations})
+  endforeach()
+endforeach()
+if(NOT methods)
+  message(FATAL_ERROR "no native method in the JNI headers of ${JNI_HEADER_DIRS}")
+endif()
 list(TRANSFORM methods PREPEND bridge/ OUTPUT_VARIABLE profiled)
 list(JOIN profiled "+" profiled)
 

@@ -1,21 +1,12 @@
-"""The build's paths for the checks of the files we ship: paths.json, which
-CMake generates (CMakeLists.txt) and names in PELNAR_SHIPPED_PATHS."""
+"""Fixtures of the checks of the files we ship: the build's paths (build.py)
+and the binaries they name, read once."""
 
-import json
-import os
 import pathlib
 
 import pytest
 
 import binaries
-
-
-def _paths():
-    return json.loads(pathlib.Path(os.environ["PELNAR_SHIPPED_PATHS"]).read_text())
-
-
-PATHS = _paths()
-PLATFORM = PATHS["platform"]
+from build import PATHS, PLATFORM
 
 
 def pytest_configure(config):
@@ -37,26 +28,34 @@ def pytest_collection_modifyitems(config, items):
 
 @pytest.fixture(scope="session")
 def paths():
-    """The build's paths by name, as CMake wrote them."""
+    """The build's paths by name."""
     return PATHS
 
 
 @pytest.fixture(scope="session")
-def binary(paths):
-    """binary(<name>): the binary of that path name, read once."""
+def binary():
+    """binary(<name>): the binary of that path name, read once;
+    binary(<name>, debug=True): its debug file, <file>.debug beside it."""
     cache = {}
 
-    def read(name):
-        if name not in cache:
-            cache[name] = binaries.read(paths[name])
-        return cache[name]
+    def read(name, debug=False):
+        path = PATHS[name] + (".debug" if debug else "")
+        if path not in cache:
+            cache[path] = binaries.read(path)
+        return cache[path]
 
     return read
 
 
 @pytest.fixture(scope="session")
-def jni_methods(paths):
+def jni_methods():
     """The bridge's native methods as javac's JNI headers declare them."""
-    names = binaries.jni_methods(paths["jniHeaderDirs"])
-    assert names, f"no native method in the JNI headers of {paths['jniHeaderDirs']}"
+    names = binaries.jni_methods(PATHS["jniHeaderDirs"])
+    assert names, f"no native method in the JNI headers of {PATHS['jniHeaderDirs']}"
     return names
+
+
+@pytest.fixture(scope="session")
+def bridge_source():
+    """The bridge's source file, and the line of each function's definition."""
+    return pathlib.Path(PATHS["bridgeSource"])

@@ -4,6 +4,8 @@ it), nothing less (an UnsatisfiedLinkError at the first call)."""
 
 import pytest
 
+from build import files
+
 
 def export_faults(binary, expected):
     exported = binary.exports()
@@ -15,8 +17,9 @@ def export_faults(binary, expected):
     return faults
 
 
-def test_exports_are_the_native_methods(binary, jni_methods):
-    assert export_faults(binary("bridge"), jni_methods) == []
+@pytest.mark.parametrize("name", files("bridge", "signedBridge"))
+def test_exports_are_the_native_methods(binary, jni_methods, name):
+    assert export_faults(binary(name), jni_methods) == []
 
 
 # The controls: the check sees a file that exports none of them, and an

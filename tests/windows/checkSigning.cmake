@@ -11,10 +11,8 @@
 # tests that follow.
 #
 #   cmake -DDLL=<pelnarZorvaAuth.dll> -DWORK_DIR=<dir> -DSIGN_SCRIPT=<signWindowsBinary.cmake>
-#         -DOPENSSL=<openssl> -DOSSLSIGNCODE=<osslsigncode> -DLLVM_READOBJ=<llvm-readobj>
-#         -P checkSigning.cmake
+#         -DOPENSSL=<openssl> -DOSSLSIGNCODE=<osslsigncode> -P checkSigning.cmake
 cmake_minimum_required(VERSION 3.25)
-include(${CMAKE_CURRENT_LIST_DIR}/readPe.cmake)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/signed ${WORK_DIR}/unsigned)
@@ -77,9 +75,26 @@ expect_verify(rejected ${signed} ${WORK_DIR}/stranger.pem)
 # One byte of the code changed after signing.
 set(tampered ${WORK_DIR}/tampered.dll)
 file(COPY_FILE ${signed} ${tampered})
-pe_read(${tampered} signedPe)
-list(FIND signedPe_SECTIONS .text text)
-list(GET signedPe_SECTION_OFFSETS ${text} offset)
+# The code: the first section, which the PE header's section table places.
+function(read_number file offset count result)
+  file(READ ${file} bytes OFFSET ${offset} LIMIT ${count} HEX)
+  string(REGEX MATCHALL ".." pairs "${bytes}")
+  list(REVERSE pairs)
+  list(JOIN pairs "" hex)
+  math(EXPR number "0x${hex}")
+  set(${result} ${number} PARENT_SCOPE)
+endfunction()
+read_number(${tampered} 60 4 header)  # e_lfanew
+math(EXPR at "${header} + 20")
+read_number(${tampered} ${at} 2 optionalHeaderSize)
+math(EXPR section "${header} + 24 + ${optionalHeaderSize}")
+file(READ ${tampered} name OFFSET ${section} LIMIT 8 HEX)
+string(HEX ".text" text)
+if(NOT name STREQUAL "${text}000000")
+  message(FATAL_ERROR "the first section of ${tampered} is not .text (${name})")
+endif()
+math(EXPR at "${section} + 20")  # PointerToRawData
+read_number(${tampered} ${at} 4 offset)
 math(EXPR offset "${offset} + 16")
 file(READ ${tampered} byte OFFSET ${offset} LIMIT 1 HEX)
 # Written over it with dd: a byte other than the one there.

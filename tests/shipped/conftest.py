@@ -17,10 +17,10 @@ def pytest_configure(config):
 def pytest_collection_modifyitems(config, items):
     """Rows of the other platform are deselected, not skipped: a selection
     left with no row fails the CTest test instead of passing empty."""
-    other = {"linux", "windows"} - {PLATFORM}
+    other = ({"linux", "windows"} - {PLATFORM}).pop()
     kept, dropped = [], []
     for item in items:
-        (dropped if other & set(item.keywords) else kept).append(item)
+        (dropped if item.get_closest_marker(other) else kept).append(item)
     if dropped:
         config.hook.pytest_deselected(items=dropped)
         items[:] = kept

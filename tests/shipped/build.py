@@ -13,3 +13,10 @@ PLATFORM = PATHS["platform"]
 def files(*keys):
     """The names, of those given, that this build has (a signed DLL only where signing is set up)."""
     return [key for key in keys if key in PATHS]
+
+
+# The binaries we ship, those this build has, each with <file>.debug beside
+# it: the bridge (and its signed copy, where signing is set up), the demo's.
+BRIDGES = files("bridge", "signedBridge")
+DEMO_FILES = files("kemloSess90x64", "kemloAcl90x64", "kemloStandInScript", "kemloMakeUserEntry")
+SHIPPED = BRIDGES + DEMO_FILES

@@ -12,11 +12,9 @@ import subprocess
 import pytest
 
 import binaries
-from build import PATHS, files
+from build import PATHS, SHIPPED
 
 LOOKED_UP = "Java_com_brivane_kalmora_Ostrevo_Base_User_PelnarZorvaAuth_JNIAuthenticate"
-LINUX_FILES = files("bridge", "kemloSess90x64", "kemloAcl90x64", "kemloStandInScript", "kemloMakeUserEntry")
-WINDOWS_FILES = files("bridge", "signedBridge", "kemloSess90x64", "kemloAcl90x64", "kemloStandInScript")
 DEBUG_FILE_OF = {"signedBridge": "bridge"}  # signing leaves the debug file as it was
 
 
@@ -30,7 +28,7 @@ def link_faults(shipped, debug_path):
 
 
 @pytest.mark.linux
-@pytest.mark.parametrize("name", LINUX_FILES)
+@pytest.mark.parametrize("name", SHIPPED)
 def test_elf_stripped_with_a_debug_link(binary, name):
     shipped, debug_file = binary(name), binary(name, debug=True)
     faults = link_faults(shipped, debug_file.path)
@@ -42,7 +40,7 @@ def test_elf_stripped_with_a_debug_link(binary, name):
 
 
 @pytest.mark.windows
-@pytest.mark.parametrize("name", WINDOWS_FILES)
+@pytest.mark.parametrize("name", SHIPPED)
 def test_dll_stripped_with_a_debug_link(binary, name):
     shipped = binary(name)
     faults = link_faults(shipped, PATHS[DEBUG_FILE_OF.get(name, name)] + ".debug")

@@ -4,7 +4,7 @@ it), nothing less (an UnsatisfiedLinkError at the first call)."""
 
 import pytest
 
-from build import files
+from build import BRIDGES
 
 
 def export_faults(binary, expected):
@@ -17,7 +17,7 @@ def export_faults(binary, expected):
     return faults
 
 
-@pytest.mark.parametrize("name", files("bridge", "signedBridge"))
+@pytest.mark.parametrize("name", BRIDGES)
 def test_exports_are_the_native_methods(binary, jni_methods, name):
     assert export_faults(binary(name), jni_methods) == []
 

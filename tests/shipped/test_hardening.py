@@ -24,7 +24,7 @@ import subprocess
 
 import pytest
 
-from build import PATHS, files
+from build import PATHS, SHIPPED
 
 # Each flag with the prefix of the options that override it: the last of them counts.
 CODE_FLAGS = {"-fstack-protector-strong": ("-fstack-protector", "-fno-stack-protector"),
@@ -32,7 +32,6 @@ CODE_FLAGS = {"-fstack-protector-strong": ("-fstack-protector", "-fno-stack-prot
               "-fcf-protection=full": ("-fcf-protection", "-fno-cf-protection")}
 FORTIFYING_HEADERS = {f"{name}.h" for name in
                       ("string_fortified", "strings_fortified", "stdio2", "wchar2", "fcntl2", "poll2", "socket2")}
-LINUX_FILES = files("bridge", "kemloSess90x64", "kemloAcl90x64", "kemloStandInScript", "kemloMakeUserEntry")
 PF_R, PF_W = 0x4, 0x2
 
 
@@ -78,7 +77,7 @@ def elf_hardening_faults(elf, debug_file):
 
 
 @pytest.mark.linux
-@pytest.mark.parametrize("name", LINUX_FILES)
+@pytest.mark.parametrize("name", SHIPPED)
 def test_elf_hardened(binary, name):
     assert elf_hardening_faults(binary(name), binary(name, debug=True)) == []
 
@@ -92,7 +91,6 @@ def test_sees_the_unhardened_bridge(binary):
 
 
 DLL_CHARACTERISTICS = {"DYNAMIC_BASE", "HIGH_ENTROPY_VA", "NX_COMPAT"}
-WINDOWS_FILES = files("bridge", "signedBridge", "kemloSess90x64", "kemloAcl90x64", "kemloStandInScript")
 
 
 def pe_hardening_faults(pe):
@@ -104,7 +102,7 @@ def pe_hardening_faults(pe):
 
 
 @pytest.mark.windows
-@pytest.mark.parametrize("name", WINDOWS_FILES)
+@pytest.mark.parametrize("name", SHIPPED)
 def test_dll_hardened(binary, name):
     assert pe_hardening_faults(binary(name)) == []
 

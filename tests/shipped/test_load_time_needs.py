@@ -11,7 +11,7 @@ import subprocess
 
 import pytest
 
-from build import PATHS, files
+from build import BRIDGES, PATHS
 
 NEEDED = ["libc.so.6", "libkemloAcl90x64.so", "libkemloSess90x64.so"]
 
@@ -58,7 +58,7 @@ def test_needs_the_client_libraries_found_by_the_system(binary):
 
 
 @pytest.mark.windows
-@pytest.mark.parametrize("name", files("bridge", "signedBridge"))
+@pytest.mark.parametrize("name", BRIDGES)
 def test_imports_the_product_functions_at_load(binary, name):
     assert pe_faults(binary(name)) == []
 

@@ -18,7 +18,7 @@ import re
 import pytest
 
 from binaries import CoffObject
-from build import PATHS, files
+from build import BRIDGES, PATHS
 
 HOOK = re.compile(r"JNI_On(Load|Unload)")
 
@@ -75,7 +75,7 @@ def objects_load_time_code(objects):
 
 
 @pytest.mark.windows
-@pytest.mark.parametrize("name", files("bridge", "signedBridge"))
+@pytest.mark.parametrize("name", BRIDGES)
 def test_tls_callbacks_are_the_runtimes(binary, name):
     assert len(binary(name).tls_callbacks()) == len(binary("toolchainOnly").tls_callbacks())
 

@@ -4,7 +4,7 @@ demo's files need what docs/development/release-checks.md says."""
 
 import pytest
 
-from build import files
+from build import DEMO_FILES
 
 CXX_RUNTIME = ("GLIBCXX_", "CXXABI_", "GCC_")  # libstdc++, libgcc_s
 
@@ -30,7 +30,7 @@ def test_bridge_needs_glibc_2_17(binary):
     assert baseline_faults(binary("bridge"), "2.17") == []
 
 
-@pytest.mark.parametrize("name", files("kemloSess90x64", "kemloAcl90x64", "kemloStandInScript", "kemloMakeUserEntry"))
+@pytest.mark.parametrize("name", DEMO_FILES)
 def test_demo_needs_glibc_2_34(binary, name):
     assert baseline_faults(binary(name), "2.34", allow_cxx=True) == []
 

@@ -5,7 +5,7 @@ build anywhere in the file."""
 
 import pytest
 
-from build import PATHS, files
+from build import BRIDGES, PATHS, SHIPPED
 
 pytestmark = pytest.mark.windows
 
@@ -30,14 +30,14 @@ def record_faults(pe):
     return faults
 
 
-@pytest.mark.parametrize("name", files("bridge", "signedBridge"))
+@pytest.mark.parametrize("name", BRIDGES)
 def test_x64_for_the_stated_windows_versions(binary, name):
     pe = binary(name)
     assert (pe.machine, pe.header_versions()) == (
         "IMAGE_FILE_MACHINE_AMD64", {"subsystem": "5.2", "operating system": "4.0"})
 
 
-@pytest.mark.parametrize("name", files("bridge", "signedBridge"))
+@pytest.mark.parametrize("name", BRIDGES)
 def test_version_record(binary, name):
     assert record_faults(binary(name)) == []
 
@@ -47,6 +47,6 @@ def test_sees_no_version_record(binary):
     assert record_faults(binary("toolchainOnly")) == ["no version record"]
 
 
-@pytest.mark.parametrize("name", files("bridge", "signedBridge", "kemloSess90x64", "kemloAcl90x64", "kemloStandInScript"))
+@pytest.mark.parametrize("name", SHIPPED)
 def test_no_build_time(binary, name):
     assert {where: stamp for where, stamp in binary(name).time_stamps().items() if stamp} == {}

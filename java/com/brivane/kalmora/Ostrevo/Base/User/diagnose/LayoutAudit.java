@@ -33,6 +33,7 @@ final class LayoutAudit {
             AclEntryPermission.APPEND_DATA, AclEntryPermission.WRITE_ACL, AclEntryPermission.WRITE_OWNER,
             AclEntryPermission.DELETE, AclEntryPermission.DELETE_CHILD);
 
+    private static final String EVERY_LIBRARY = "every library";
     private final List<String> findings;
     private final Set<String> reported = new HashSet<>();
     /** The existing folders audited as searched, each with the library: a folder not there is its parent's case. */
@@ -67,11 +68,27 @@ final class LayoutAudit {
         String writer = writer(existing, false);
         if (writer != null) {
             add((existing.equals(absolute) ? "searched folder " : "parent " + existing + " of searched folder ")
-                    + absolute + " (for " + library + ", before the copy that loads) is " + writer
+                    + absolute + (library.equals(EVERY_LIBRARY) ? " (searched for every library)"
+                            : " (for " + library + ", before the copy that loads)") + " is " + writer
                     + ": a library planted there loads instead. Fix: " + fix(existing)
                     + ", or take the folder out of the search");
         }
         folders(existing.getParent(), library);
+    }
+
+    /**
+     * A folder the loader looks in for every library this process loads (the executable's RPATH, LD_LIBRARY_PATH,
+     * the folders the cache is made from): none but root may add a file there. Said once per folder.
+     */
+    void searchedForEveryLibrary(Path folder) {
+        Path absolute = folder.toAbsolutePath().normalize();
+        for (String finding : findings) {
+            if (finding.startsWith("searched folder " + absolute + " ")
+                    || finding.contains(" of searched folder " + absolute + " ")) {
+                return;
+            }
+        }
+        searchedFolder(folder, EVERY_LIBRARY);
     }
 
     /** The folders above an entry, up to the root: none may let another replace the entry below it. */

@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
+import com.brivane.kalmora.Ostrevo.Base.User.diagnose.application.ApplicationLoad;
 import com.brivane.kalmora.Ostrevo.Base.User.libraryfile.NativeLibraryFile;
 import java.io.IOException;
 import java.io.InputStream;
@@ -36,6 +37,8 @@ class DiagnoseTest {
     private static final Path STAND_IN_DIR = property("pelnar.standInDir");
     private static final Path INCOMPLETE_ACL_DIR = property("pelnar.incompleteAclDir");
     private static final Path DEMO_FILE = property("pelnar.demoFile");
+    private static final Path TESTS_JAR = property("pelnar.diagnoseTestsJar");
+    private static final Path PLANTED_LIBRARY = property("pelnar.plantedLibrary");
     private static final String ENABLED = "--enable-native-access=" + MODULE;
     private static final String[] STAND_INS = {"libkemloSess90x64.so", "libkemloAcl90x64.so", "libkemloStandInScript.so"};
 
@@ -114,7 +117,13 @@ class DiagnoseTest {
     /** The same in this working folder (null: the test's). */
     private static Run diagnose(List<String> jvmOptions, String libraryPath, String loaderPath, Map<String, String> environment,
             Path workingFolder, String... arguments) throws Exception {
-        List<String> command = java();
+        return diagnose(null, jvmOptions, libraryPath, loaderPath, environment, workingFolder, arguments);
+    }
+
+    /** The same with this java (null: this JDK's), started through the loader as java() starts it. */
+    private static Run diagnose(String java, List<String> jvmOptions, String libraryPath, String loaderPath,
+            Map<String, String> environment, Path workingFolder, String... arguments) throws Exception {
+        List<String> command = java == null ? java() : new ArrayList<>(List.of(LOADER, "--inhibit-cache", java));
         command.add("-Xcheck:jni");
         command.addAll(jvmOptions);
         command.add("-Djava.library.path=" + libraryPath);
@@ -161,7 +170,7 @@ class DiagnoseTest {
         if (Runtime.version().feature() >= 24) options.add("--illegal-native-access=deny");  // the one flag suffices
         Run run = diagnose(options, BRIDGE_DIR.toString(), STAND_IN_DIR.toString(), Map.of(),
                 "--init", "product=" + DEMO_FILE);
-        run.exits(0);
+        run.exits(Diagnose.STAND_INS);  // the stand-ins in the product's place: never 0
         run.has("Would load:        " + BRIDGE_DIR.resolve("libpelnarZorvaAuth.so"));
         run.has("Format:            ELF 64-bit x86-64\n");
         run.has("\nLD_LIBRARY_PATH:   " + STAND_IN_DIR + "\n");
@@ -332,20 +341,22 @@ class DiagnoseTest {
                 + STAND_IN_DIR.resolve("libkemloStandInScript.so") + " (RUNPATH of libkemloSess90x64.so)\n");
         boolean missing = run.out.contains("    libkemloStandInScript.so: MISSING, needed by libkemloSess90x64.so\n");
         assertTrue(foundThroughRunPath != missing, run.out);
-        run.exits(foundThroughRunPath ? 0 : 1);
+        run.exits(foundThroughRunPath ? Diagnose.STAND_INS : Diagnose.DOES_NOT_LOAD);
     }
 
     @Test
     void clientLibraryLackingAFunction() throws Exception {
-        Run run = diagnose(BRIDGE_DIR.toString(), INCOMPLETE_ACL_DIR + ":" + STAND_IN_DIR);
+        Path folder = standInsWithout("libkemloAcl90x64.so");  // one copy of each: no finding, so it is loaded
+        Files.copy(INCOMPLETE_ACL_DIR.resolve("libkemloAcl90x64.so"), folder.resolve("libkemloAcl90x64.so"));
+        Run run = diagnose(BRIDGE_DIR.toString(), folder.toString());
         run.exits(1);
-        run.has("  libkemloAcl90x64.so: " + INCOMPLETE_ACL_DIR.resolve("libkemloAcl90x64.so") + " (LD_LIBRARY_PATH)\n");
+        run.has("  libkemloAcl90x64.so: " + folder.resolve("libkemloAcl90x64.so") + " (LD_LIBRARY_PATH)\n");
         run.has("lacking what libpelnarZorvaAuth.so takes from the libraries it needs: kemloAclFree\n");
         run.has("undefined symbol: kemloAclFree");
         run.has("  - no library that libpelnarZorvaAuth.so needs defines kemloAclFree: none of libkemloSess90x64.so ("
-                + STAND_IN_DIR.resolve("libkemloSess90x64.so") + "), libkemloAcl90x64.so ("
-                + INCOMPLETE_ACL_DIR.resolve("libkemloAcl90x64.so") + "), libc.so.6 (");
-        run.has("; by its name kemloAclFree belongs to libkemloAcl90x64.so (" + INCOMPLETE_ACL_DIR.resolve("libkemloAcl90x64.so")
+                + folder.resolve("libkemloSess90x64.so") + "), libkemloAcl90x64.so ("
+                + folder.resolve("libkemloAcl90x64.so") + "), libc.so.6 (");
+        run.has("; by its name kemloAclFree belongs to libkemloAcl90x64.so (" + folder.resolve("libkemloAcl90x64.so")
                 + "). Fix: a library found is not the product's client library of the version this bridge is built for");
         run.has("Fix:               a client library found lacks a function the bridge needs");
     }
@@ -366,7 +377,7 @@ class DiagnoseTest {
     void thirtyTwoBitClientLibraryIsPassedOverAsTheLoaderDoes() throws Exception {
         Files.write(directory.resolve("libkemloAcl90x64.so"), TestImages.elf32Header());
         Run run = diagnose(BRIDGE_DIR.toString(), directory + ":" + STAND_IN_DIR);
-        run.exits(0);
+        run.exits(Diagnose.STAND_INS);
         run.has("  libkemloAcl90x64.so: passed over " + directory.resolve("libkemloAcl90x64.so") + " (ELF 32-bit i386)\n");
         run.has("  libkemloAcl90x64.so: " + STAND_IN_DIR.resolve("libkemloAcl90x64.so") + " (LD_LIBRARY_PATH)\n");
     }
@@ -391,7 +402,7 @@ class DiagnoseTest {
         environment.put("SystemRoot", directory.resolve("windows").toString());
 
         Run run = diagnose(List.of(ENABLED), BRIDGE_DIR.toString(), null, environment, "--file", bridge.toString());
-        run.exits(1);
+        run.exits(Diagnose.FINDINGS);  // Windows searches the working folder before PATH
         run.has("Format:            PE 64-bit x86-64\n");
         run.has("\nPATH:              " + path + "\n");
         run.has("  kemloSess90x64.dll: " + path.resolve("KEMLOSESS90X64.DLL") + " (PATH)\n");
@@ -438,7 +449,7 @@ class DiagnoseTest {
         Process process = builder.start();
         String output = read(process.getInputStream());
         Run warned = new Run(process.waitFor(), output, "");
-        warned.exits(0);
+        warned.exits(Diagnose.NO_NATIVE_ACCESS);
         warned.has("Native access:     not enabled (" + ENABLED + ")\n");
         warned.has("WARNING: A restricted method in java.lang.System has been called\n");
         warned.has("  - native access is not enabled: JDK " + Runtime.version().feature());
@@ -493,7 +504,7 @@ class DiagnoseTest {
             new Crafted("a 2 MB file for another machine without NULs, under a client library's name", folder -> {
                 Files.write(folder.resolve("libkemloAcl90x64.so"), withoutNuls(arm, 2 << 20));
                 return new String[] {BRIDGE_DIR.toString(), folder + ":" + STAND_IN_DIR};
-            }, 0, "  libkemloAcl90x64.so: passed over {}/libkemloAcl90x64.so (malformed: a ELF 64-bit ARM file whose"
+            }, Diagnose.STAND_INS, "  libkemloAcl90x64.so: passed over {}/libkemloAcl90x64.so (malformed: a ELF 64-bit ARM file whose"
                     + " headers do not hold ("),
             new Crafted("65,536 needed entries pointing at one 1 MB string", folder -> {
                 TestImages.Elf elf = new TestImages.Elf();
@@ -568,8 +579,11 @@ class DiagnoseTest {
         }
     }
 
-    /** The layout's folders, made under root: the product's (a copy of the stand-ins), the working folder. */
-    private record Folders(Path root, Path product, Path work) {
+    /**
+     * The layout's folders, made under root: the product's (a copy of the stand-ins), the working folder; whether a
+     * plant that writes the marker was planted (its marker must never appear in the diagnosis' run).
+     */
+    private record Folders(Path root, Path product, Path work, boolean[] planted) {
         Path folder(String name) throws IOException {
             Path folder = Files.createDirectories(root.resolve(name));
             Files.setPosixFilePermissions(folder, java.nio.file.attribute.PosixFilePermissions.fromString("rwxr-xr-x"));
@@ -582,9 +596,40 @@ class DiagnoseTest {
             Files.setPosixFilePermissions(file, java.nio.file.attribute.PosixFilePermissions.fromString("rwxr-xr-x"));
             return file;
         }
+
+        /** The planted session library (its load writes the marker) under that name in the folder. */
+        Path plantMarked(Path folder, String name) throws IOException {
+            planted[0] = true;
+            Path file = Files.copy(PLANTED_LIBRARY, folder.resolve(name));
+            Files.setPosixFilePermissions(file, java.nio.file.attribute.PosixFilePermissions.fromString("rwxr-xr-x"));
+            return file;
+        }
+
+        /**
+         * A JDK of this layout's own, {root}/jdk: a copy of java in bin, links to everything else of this JDK (its
+         * lib a folder of links), so that the launcher's RPATH ($ORIGIN:$ORIGIN/../lib) means folders of the layout.
+         * Returns the option that runs it.
+         */
+        String jdk() throws IOException {
+            Path home = Paths.get(System.getProperty("java.home")).toRealPath();
+            Path jdk = folder("jdk");
+            try (java.util.stream.Stream<Path> entries = Files.list(home)) {
+                for (Path entry : entries.toList()) {
+                    String name = entry.getFileName().toString();
+                    if (!name.equals("bin") && !name.equals("lib")) Files.createSymbolicLink(jdk.resolve(name), entry);
+                }
+            }
+            try (java.util.stream.Stream<Path> entries = Files.list(home.resolve("lib"))) {
+                Path lib = folder("jdk/lib");
+                for (Path entry : entries.toList()) Files.createSymbolicLink(lib.resolve(entry.getFileName()), entry);
+            }
+            Files.copy(home.resolve("bin/java"), folder("jdk/bin").resolve("java"),
+                    java.nio.file.StandardCopyOption.COPY_ATTRIBUTES);
+            return "java=" + jdk.resolve("bin/java");
+        }
     }
 
-    /** Sets the layout up; returns LD_LIBRARY_PATH, then JVM options. */
+    /** Sets the layout up; returns LD_LIBRARY_PATH, then JVM options ("java=<path>": run that java). */
     private interface LayoutSetup {
         List<String> make(Folders folders) throws Exception;
     }
@@ -632,9 +677,9 @@ class DiagnoseTest {
                 return List.of(f.product.toString());
             }, 4, "\n  - " + sess + " {product}/" + sess + " is owned by uid 65534, not root"),
             new Layout("pinned, with a copy planted in the working folder", f -> {
-                f.plant(f.work, sess);  // first on the search path: the pin refuses an empty entry
-                return List.of(f.work + ":" + f.product, "-Dpelnar" + "ZorvaAuth.productDir=" + f.product);
-            }, 0, "\nProduct libraries: pinned to {product} (" + Diagnose.PRODUCT_DIR_PROPERTY + ")",
+                f.plantMarked(f.work, sess);
+                return List.of(f.product.toString(), "-Dpelnar" + "ZorvaAuth.productDir=" + f.product);
+            }, Diagnose.STAND_INS, "\nProduct libraries: pinned to {product} (" + Diagnose.PRODUCT_DIR_PROPERTY + ")",
                 "\n  " + sess + ": {product}/" + sess + " (pinned)\n", "\nLoading:           System.load(\"{product}/" + sess
                         + "\") (pinned)\n"),
             new Layout("a pinned folder that lacks a library", f -> {
@@ -662,15 +707,74 @@ class DiagnoseTest {
             }, 4, "\n  " + acl + ": {product}/glibc-hwcaps/" + HWCAPS_LEVEL + "/" + acl + " (LD_LIBRARY_PATH)\n    shadows"
                         + " {product}/" + acl + " (LD_LIBRARY_PATH)\n",
                 "\n  - " + acl + " is found in 2 places: {product}/glibc-hwcaps/" + HWCAPS_LEVEL + "/" + acl),
-            new Layout("a clean layout", f -> List.of(f.product.toString()), 0,
-                "\n  " + sess + ": {product}/" + sess + " (LD_LIBRARY_PATH)\n"));
+            new Layout("the demo's stand-ins in the product's place", f -> List.of(f.product.toString()),
+                Diagnose.STAND_INS, "\n  " + sess + ": {product}/" + sess + " (LD_LIBRARY_PATH)\n",
+                " is the demo's stand-in, not the product"),
+            new Layout("a clean layout", f -> {
+                Path product = f.folder("clean");
+                for (String name : List.of(sess, acl)) Files.copy(PLANTED_LIBRARY, product.resolve(name));
+                return List.of(product.toString());
+            }, Diagnose.LOADS, "\n  " + sess + ": {root}/clean/" + sess + " (LD_LIBRARY_PATH)\n", "\nNo problems found.\n"),
+            new Layout("an empty entry after the product's, nothing planted yet", f -> List.of(f.product + ":"),
+                Diagnose.FINDINGS, "\n  - LD_LIBRARY_PATH entry \"\" (empty: the working folder {work}) is searched for"
+                        + " every library this JVM and the product load (libc.so.6, the C++ runtime",
+                "\nLoaded:            no, not loaded: what would load is flagged"),
+            new Layout("a world-writable entry after the product's, nothing planted yet", f -> {
+                Path open = f.folder("open");
+                Files.setPosixFilePermissions(open, java.nio.file.attribute.PosixFilePermissions.fromString("rwxrwxrwx"));
+                return List.of(f.product + ":" + open);
+            }, Diagnose.FINDINGS, "\n  - searched folder {root}/open (searched for every library) is writable by"
+                    + " everyone (mode 0777)"),
+            new Layout("a JDK folder owned by another user, a plant in its lib", f -> {
+                String java = f.jdk();
+                f.plantMarked(f.root.resolve("jdk/lib"), sess);
+                Files.setAttribute(f.root.resolve("jdk/lib"), "unix:uid", 65534);
+                return List.of(f.product.toString(), java);
+            }, Diagnose.FINDINGS, "\n  " + sess + ": {root}/jdk/bin/../lib/" + sess + " (RPATH of java)\n",
+                "\n  - searched folder {root}/jdk/lib (for " + acl + ", before the copy that loads) is owned by uid 65534,"
+                        + " not root"),
+            new Layout("an $ORIGIN entry", f -> {
+                String java = f.jdk();
+                return List.of("$ORIGIN/../../product", java);
+            }, Diagnose.STAND_INS, "\n  " + sess + ": {root}/jdk/bin/../../product/" + sess + " (LD_LIBRARY_PATH)\n"),
+            new Layout("a $PLATFORM entry", f -> {
+                Path platform = f.folder("platform/" + PLATFORM);
+                for (String name : STAND_INS) f.plant(platform, name);
+                return List.of(f.root.resolve("platform") + "/$PLATFORM");
+            }, Diagnose.STAND_INS, "\n  " + acl + ": {root}/platform/" + PLATFORM + "/" + acl + " (LD_LIBRARY_PATH)\n"),
+            new Layout("a pinned folder named with .. after a link", f -> {
+                Path target = f.folder("elsewhere/deep");
+                f.plantMarked(f.folder("elsewhere/product"), sess);
+                f.plant(f.root.resolve("elsewhere/product"), acl);
+                Files.createSymbolicLink(f.root.resolve("link"), target);
+                return List.of(f.product.toString(), "-D" + Diagnose.PRODUCT_DIR_PROPERTY + "=" + f.root + "/link/../product");
+            }, Diagnose.STAND_INS, "\n  " + sess + ": {product}/" + sess + "\n"),
+            new Layout("a plant of the product's own dependency", f -> {
+                f.plant(f.folder("deps"), "libkemloStandInScript.so");
+                return List.of(f.root.resolve("deps") + ":" + f.product);
+            }, Diagnose.STAND_INS, "\n    libkemloStandInScript.so: {root}/deps/libkemloStandInScript.so (LD_LIBRARY_PATH)\n"),
+            new Layout("a plant of the product's own dependency, pinned", f -> {
+                f.plant(f.folder("deps"), "libkemloStandInScript.so");
+                return List.of(f.root.resolve("deps").toString(), "-D" + Diagnose.PRODUCT_DIR_PROPERTY + "=" + f.product);
+            }, Diagnose.STAND_INS, "\n    libkemloStandInScript.so: {root}/deps/libkemloStandInScript.so (LD_LIBRARY_PATH)\n"),
+            new Layout("a name holding U+202E", f -> {
+                Path named = f.folder("right\u202eleft");
+                for (String name : STAND_INS) f.plant(named, name);
+                return List.of(named.toString());
+            }, Diagnose.STAND_INS, "\n  " + sess + ": {root}/right\\u202eleft/" + sess + " (LD_LIBRARY_PATH)\n"));
     }
 
+    /** What $PLATFORM means to this loader on this machine (AT_PLATFORM: x86_64 on x86-64). */
+    private static final String PLATFORM = System.getProperty("os.arch").equals("amd64") ? "x86_64"
+            : System.getProperty("os.arch");
+
     /**
-     * The diagnosis against the loader itself: in each layout it names the file the loader then loads for each
-     * product library (the loader's own LD_DEBUG=libs "calling init" lines), and it raises the findings with the
-     * documented exit status. Files the tests make are root's when they run as root; as another user every one of
-     * them would be a finding, so the audit cases need root.
+     * The diagnosis against the loader itself: in each layout it names the file the loader loads for each product
+     * library and their own need (the LD_DEBUG=libs "calling init" lines of the application, loading the bridge as
+     * it does in the same environment and working folder), and raises the findings with the documented exit status.
+     * It audits first and loads last: with a finding it loads nothing, and no plant of any layout ever runs in it.
+     * Files the tests make are root's when they run as root; as another user every one of them would be a finding,
+     * so the audit cases need root.
      */
     @ParameterizedTest
     @MethodSource("layouts")
@@ -678,30 +782,72 @@ class DiagnoseTest {
         assumeTrue((Integer) Files.getAttribute(directory, "unix:uid") == 0,
                 "the audit trusts root alone: run as root to make a layout with no finding in it");
         Path root = directory.toRealPath();
-        Folders folders = new Folders(root, null, null);
-        folders = new Folders(root, folders.folder("product"), folders.folder("work"));
+        Folders folders = new Folders(root, null, null, new boolean[1]);
+        folders = new Folders(root, folders.folder("product"), folders.folder("work"), folders.planted);
         for (String name : STAND_INS) folders.plant(folders.product, name);
         List<String> made = layout.setup.make(folders);
         List<String> options = new ArrayList<>(List.of(ENABLED));
-        options.addAll(made.subList(1, made.size()));
-        Run run = diagnose(options, BRIDGE_DIR.toString(), made.get(0), Map.of("LD_DEBUG", "libs"), folders.work);
+        String javaPath = null;
+        for (String option : made.subList(1, made.size())) {
+            if (option.startsWith("java=")) javaPath = option.substring("java=".length());
+            else options.add(option);
+        }
+        Path marker = root.resolve("plant-ran");
+        Map<String, String> environment = folders.planted[0]
+                ? Map.of("LD_DEBUG", "libs", "PELNAR_PLANT_MARKER", marker.toString()) : Map.of("LD_DEBUG", "libs");
+        Run run = diagnose(javaPath, options, BRIDGE_DIR.toString(), made.get(0), environment, folders.work);
         for (String line : layout.lines) {
             run.has(line.replace("{work}", folders.work.toString()).replace("{product}", folders.product.toString())
                     .replace("{root}", root.toString()));
         }
         run.exits(layout.exit);
-        assertEquals(layout.exit == Diagnose.LOADS_WITH_FINDINGS, run.out.contains("\nFindings"), run.out);
-        for (String name : new String[] {"libkemloSess90x64.so", "libkemloAcl90x64.so"}) {
-            java.util.regex.Matcher named = java.util.regex.Pattern.compile("\n  " + name + ": (/[^ \n]*)").matcher(run.out);
-            java.util.regex.Matcher loaded = java.util.regex.Pattern.compile("calling init: ([^\n]*" + name + ")\n").matcher(run.err);
+        assertEquals(layout.exit == Diagnose.FINDINGS, run.out.contains("\nFindings"), run.out);
+        assertFalse(Files.exists(marker), "the diagnosis ran the plant:\n" + run.out + run.err);
+        if (layout.exit == Diagnose.FINDINGS || layout.exit == Diagnose.DOES_NOT_LOAD) {
+            assertFalse(run.err.matches("(?s).*calling init: [^\n]*/libkemlo[^\n]*.*"), "loaded though flagged:\n" + run.err);
+        }
+        assumeTrue(folders.planted[0] || layout.exit != Diagnose.FINDINGS || !made.get(0).contains(":"),
+                "nothing planted: what the application loads is what the other rows hold");
+
+        Run application = application(javaPath, options, BRIDGE_DIR.toString(), made.get(0), folders.work);
+        for (String name : new String[] {"libkemloSess90x64.so", "libkemloAcl90x64.so", "libkemloStandInScript.so"}) {
+            java.util.regex.Matcher named = java.util.regex.Pattern.compile("\n +" + name + ": (/[^ \n]*)").matcher(run.out);
+            java.util.regex.Matcher loaded = java.util.regex.Pattern.compile("calling init: ([^\n]*/" + name + ")\n")
+                    .matcher(application.err);
+            boolean shown = named.find();
+            boolean ran = loaded.find();
+            if (!shown && !ran && name.equals("libkemloStandInScript.so")) continue;  // a product that needs none
             if (layout.exit == Diagnose.DOES_NOT_LOAD) {
-                assertFalse(loaded.find(), "loaded though the diagnosis says it does not:\n" + run.err);
+                assertFalse(ran, "the application loaded it though the diagnosis says it does not:\n"
+                        + application.err);
                 continue;
             }
-            assertTrue(named.find() && loaded.find(), run.out + run.err);
-            assertEquals(Paths.get(named.group(1)), folders.work.resolve(loaded.group(1)).normalize(), run.out);
-            assertFalse(loaded.find(), "loaded twice:\n" + run.err);
+            assertTrue(shown && ran, name + ":\n" + run.out + application.out + application.err);
+            Path loadedFile = folders.work.resolve(loaded.group(1));
+            assertEquals(Paths.get(named.group(1).replace("\\u202e", "\u202e")).toRealPath(), loadedFile.toRealPath(),
+                    run.out);
+            assertFalse(loaded.find(), "loaded twice:\n" + application.err);
         }
+    }
+
+    /** The application's load of the bridge in a JVM of its own, as the layout runs it, LD_DEBUG=libs. */
+    private static Run application(String java, List<String> jvmOptions, String libraryPath, String loaderPath,
+            Path workingFolder) throws Exception {
+        List<String> command = java == null ? java() : new ArrayList<>(List.of(LOADER, "--inhibit-cache", java));
+        command.addAll(jvmOptions);
+        command.add("-Djava.library.path=" + libraryPath);
+        command.addAll(List.of("--module-path", BRIDGE_JAR.toString(), "--add-modules", MODULE, "-cp",
+                TESTS_JAR.toString(), ApplicationLoad.class.getName()));
+        ProcessBuilder builder = new ProcessBuilder(command).directory(workingFolder.toFile());
+        builder.environment().remove("LD_LIBRARY_PATH");
+        if (loaderPath != null) builder.environment().put("LD_LIBRARY_PATH", loaderPath);
+        builder.environment().put("LD_DEBUG", "libs");
+        builder.environment().remove("PELNAR_PLANT_MARKER");
+        Process process = builder.start();
+        process.getOutputStream().close();
+        CompletableFuture<String> err = CompletableFuture.supplyAsync(() -> read(process.getErrorStream()));
+        String out = read(process.getInputStream());
+        return new Run(process.waitFor(), out, err.get());
     }
 
     /**
@@ -718,7 +864,8 @@ class DiagnoseTest {
                 .map(line -> "glibc-hwcaps/" + line.split(" ")[0]).toList();
         assertFalse(system.isEmpty(), "the loader's --help lists no system search path");
         Run run = diagnose(BRIDGE_DIR.toString(), STAND_IN_DIR.toString());
-        run.has("\nSearch order:      RPATH, LD_LIBRARY_PATH, RUNPATH, (cache ignored), [" + String.join(", ", system) + "]"
+        run.has("\nSearch order:      RPATH (the needing file's, up the chain, then the executable's), LD_LIBRARY_PATH,"
+                + " RUNPATH, (cache ignored), [" + String.join(", ", system) + "]"
                 + (levels.isEmpty() ? "" : "; in each folder first " + String.join(", ", levels)));
     }
 

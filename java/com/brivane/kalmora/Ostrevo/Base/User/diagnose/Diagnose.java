@@ -56,13 +56,14 @@ public final class Diagnose {
     /** The options the packaged launcher adds to the java command line, as it names them for the report. */
     static final String LAUNCHER_ADDED_PROPERTY = "pelnarZorvaAuth.diagnose.launcherAdded";
     private static final String USAGE_TEXT = "usage: Diagnose [--init <init string>] [--product-dir <folder>]"
-            + " | --file <library file>\n"
+            + " [--json] | --file <library file> [--json]\n"
             + "  Reports why the pelnarZorvaAuth library loads or not in this JVM, audits who else could change what"
             + " loads, then loads it.\n"
             + "  --init <string>        also call JNIZorvaInit(<string>) and JNIGetVersion() and print their statuses\n"
             + "  --file <path>          examine and load this file instead of the one java.library.path finds\n"
             + "  --product-dir <folder> the product's libraries are pinned to this folder, as with\n"
             + "                         -D" + PRODUCT_DIR_PROPERTY + "=<folder> (the option wins)\n"
+            + "  --json                 print the report as JSON on standard output (the text goes to standard error)\n"
             + "  --help                 print this text\n"
             + "  -D" + BRIDGE_DIR_PROPERTY + "=<folder> examines <folder>'s bridge file, loaded by its full path\n"
             + "It loads nothing (and calls no init) when anything that would load is flagged.\n"
@@ -71,6 +72,11 @@ public final class Diagnose {
             + " 6 loads without native access; 5 loads the demo's stand-ins; 0 loads, nothing found.";
 
     private final PrintStream out;
+    /** Where the report's lines go: standard output, or standard error when --json takes standard output. */
+    private PrintStream text;
+    /** Each library that would load, as the report names it: the name, the file, how it is found, its needer. */
+    private record Library(String name, Path file, String how, String neededBy) {}
+    private final List<Library> libraries = new ArrayList<>();
     private final List<String> problems = new ArrayList<>();
     private final List<String> findings = new ArrayList<>();
     /** Problems that make a load's status other than 0: the stand-ins found, native access not granted. */
@@ -104,6 +110,7 @@ public final class Diagnose {
     /** A diagnosis that examines a DLL in a Windows order of given folders, as a test builds it. */
     Diagnose(PrintStream out, Path workingFolder, Function<Map<String, Path>, LibrarySearch> windowsOrder) {
         this.out = out;
+        this.text = out;
         this.workingFolder = workingFolder;
         this.windowsOrder = windowsOrder;
     }
@@ -125,7 +132,7 @@ public final class Diagnose {
 
     /** Prints one line of the report, its control characters escaped: names come from files anyone may plant. */
     private void line(String text) {
-        out.println(printable(text));
+        this.text.println(printable(text));
     }
 
     /**
@@ -152,12 +159,16 @@ public final class Diagnose {
         String init = null;
         Path file = null;
         String productDir = System.getProperty(PRODUCT_DIR_PROPERTY);
+        boolean json = false;
         List<String> takingValues = List.of("--init", "--file", "--product-dir");
         for (int i = 0; i < args.length; i++) {
             if (takingValues.contains(args[i]) && i + 1 < args.length) {
                 if (args[i].equals("--init")) init = args[++i];
                 else if (args[i].equals("--file")) file = Paths.get(args[++i]);
                 else productDir = args[++i];
+            } else if (args[i].equals("--json")) {
+                json = true;
+                text = System.err;
             } else if (args[i].equals("--help") || args[i].equals("-h")) {
                 out.println(USAGE_TEXT);
                 return LOADS;
@@ -172,9 +183,34 @@ public final class Diagnose {
             System.err.println("Diagnose: --init calls the library that java.library.path finds; leave out --file");
             return USAGE;
         }
+        int status = diagnose(init, file, productDir);
+        if (json) out.println(JsonReport.of(status, statusMeaning(status), loaded, libraries.stream()
+                .map(l -> new JsonReport.Library(l.name, l.file == null ? null : l.file.toString(), l.how, l.neededBy))
+                .toList(), findings, problems));
+        return status;
+    }
+
+    /** What each exit status means, as --help, the manual page and the README say. */
+    static String statusMeaning(int status) {
+        switch (status) {
+            case LOADS: return "loads, nothing found";
+            case DOES_NOT_LOAD: return "does not load";
+            case USAGE: return "wrong command line";
+            case INIT_FAILS: return "loads, but JNIZorvaInit or JNIGetVersion fails";
+            case FINDINGS: return "findings, not loaded";
+            case STAND_INS: return "loads the demo's stand-ins";
+            case NO_NATIVE_ACCESS: return "loads without native access";
+            default: return "the diagnosis could not finish";
+        }
+    }
+
+    private boolean loaded;
+
+    private int diagnose(String init, Path file, String productDir) {
 
         describeJvm();
         Path bridge = file != null ? workingFolder.resolve(file) : findBridge();
+        if (file != null) libraries.add(new Library(bridge.getFileName().toString(), bridge, "--file", null));
         boolean byPath = file != null || System.getProperty(BRIDGE_DIR_PROPERTY) != null;
         describePin(productDir);
         if (bridge != null) examine(bridge);
@@ -185,7 +221,7 @@ public final class Diagnose {
                     + " loads nothing it flags" + (init != null ? " and calls no init" : ""));
             return conclude(false, FINDINGS);
         }
-        boolean loaded = load(byPath ? bridge : null);
+        loaded = load(byPath ? bridge : null);
         int status = loaded ? LOADS : DOES_NOT_LOAD;
         if (loaded && init != null) status = callInit(init);
         if (status == LOADS && nativeAccessMissing) status = NO_NATIVE_ACCESS;
@@ -279,6 +315,7 @@ public final class Diagnose {
                 notToLoad = "the bridge folder is relative";
             }
             audit.library(candidate, "the bridge");
+            libraries.add(new Library(name, candidate, BRIDGE_DIR_PROPERTY, null));
             return candidate;
         }
         String libraryPath = System.getProperty("java.library.path", "");
@@ -295,6 +332,7 @@ public final class Diagnose {
                         ? " (" + folder.place() + " entry " + folder.meaning() + ")" : ""));
                 auditSearch(name, before, folder, candidate, "the bridge", List.of());
                 audit.library(candidate, "the bridge");
+                libraries.add(new Library(name, candidate, folder.place(), null));
                 return candidate;
             }
             before.add(folder);
@@ -365,7 +403,9 @@ public final class Diagnose {
             String unfit = null;
             try {
                 NativeLibraryFile read = NativeLibraryFile.read(file);
-                if (!read.fits(jvmBits, jvmMachine)) {
+                if (read.loaderRefusal != null) {
+                    unfit = "is refused by the loader: " + read.loaderRefusal;
+                } else if (!read.fits(jvmBits, jvmMachine)) {
                     unfit = "is " + read.describe() + ", this JVM is " + jvmBits + "-bit " + jvmMachine;
                 } else if (read.format == NativeLibraryFile.Format.ELF && !name.equals(read.soname)) {
                     unfit = "has " + (read.soname == null ? "no soname" : "the soname " + read.soname)
@@ -593,14 +633,17 @@ public final class Diagnose {
                 continue;
             }
             line(indent + name + ": " + result.found() + " (" + result.place() + ")");
+            libraries.add(new Library(name, result.found(), result.place(), file.path.getFileName().toString()));
             for (LibrarySearch.Copy copy : result.copies().subList(1, result.copies().size())) {
                 line(indent + "  shadows " + copy.file() + " (" + copy.place() + ")");
             }
             foundNeeds.add(name + " (" + result.found() + ")");
             if (result.malformed() != null) {
                 line(indent + "  " + result.malformed() + " -- not loaded");
+                boolean refused = result.malformed().startsWith("refused by the loader");
                 problems.add(result.found() + " (" + name + ", needed by " + file.path.getFileName() + ") is "
-                        + result.malformed() + ". The loader would take it and may crash the JVM: it is not loaded."
+                        + result.malformed() + (refused ? ": the loader stops its search at it and the load fails"
+                                : ". The loader would take it and may crash the JVM") + ": it is not loaded."
                         + " Fix: remove it, or put the right library first in the search order above");
                 notToLoad = result.found() + " is malformed";
                 continue;

@@ -103,11 +103,13 @@ abstract class LibrarySearch {
         if (candidate == null || !Files.isRegularFile(candidate)) return;
         try {
             NativeLibraryFile file = NativeLibraryFile.read(candidate);
+            if (refused(file, candidate, place, copies, malformed)) return;
             if (!file.fits(jvmBits, jvmMachine)) {
                 passedOver.add(candidate + " (" + file.describe() + ")");
                 return;
             }
         } catch (NativeLibraryFile.MalformedFile e) {
+            if (e.identity != null && refused(e.identity, candidate, place, copies, malformed)) return;
             if (e.identity == null || !e.identity.fits(jvmBits, jvmMachine)) {
                 passedOver.add(candidate + " (" + e.getMessage() + ")");
                 return;
@@ -121,6 +123,20 @@ abstract class LibrarySearch {
             if (sameFile(copy.file, candidate)) return;  // the cache names a file of the system folders
         }
         copies.add(new Copy(candidate, place));
+    }
+
+    /**
+     * An ELF file of this word size that glibc refuses outright (another byte order, a bad ELF version): checked
+     * before the machine, it fails the whole load where it is met, so it is taken, marked as the loader's refusal.
+     */
+    private boolean refused(NativeLibraryFile file, Path candidate, String place, List<Copy> copies,
+            String[] malformed) {
+        if (file.format != NativeLibraryFile.Format.ELF || file.bits != jvmBits || file.loaderRefusal == null) {
+            return false;
+        }
+        if (copies.isEmpty()) malformed[0] = "refused by the loader (" + file.loaderRefusal + ")";
+        copies.add(new Copy(candidate, place));
+        return true;
     }
 
     private static boolean sameFile(Path a, Path b) {

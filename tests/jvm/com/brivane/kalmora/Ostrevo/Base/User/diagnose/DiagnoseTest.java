@@ -198,6 +198,44 @@ class DiagnoseTest {
         return version.replaceFirst("^glibc ", "").replace(".", "\\.");
     }
 
+    /**
+     * The JSON report, read by python3's json as a pipeline would: the status it holds is the exit status, each
+     * library has its file and how it is found, each finding its what, where and fix; a name holding U+202E is
+     * escaped. An empty LD_LIBRARY_PATH entry makes a finding, so nothing is loaded.
+     */
+    @Test
+    void jsonReportHoldsTheLibrariesTheFindingsAndTheStatus() throws Exception {
+        Path work = Files.createDirectories(directory.resolve("work"));
+        Path named = Files.createDirectories(directory.resolve("right\u202eleft"));
+        for (String name : STAND_INS) Files.copy(STAND_IN_DIR.resolve(name), named.resolve(name));
+        Run run = diagnose(List.of(ENABLED), BRIDGE_DIR.toString(), named + ":", Map.of(), work, "--json");
+        run.exits(Diagnose.FINDINGS);
+        assertFalse(run.out.contains("\u202e"), run.out);
+        String check = String.join("\n",
+                "import json, sys",
+                "report = json.load(sys.stdin)",
+                "assert set(report) == {'status', 'meaning', 'loaded', 'libraries', 'findings', 'problems'}, report",
+                "assert report['status'] == int(sys.argv[1]) and report['loaded'] is False, report",
+                "assert isinstance(report['meaning'], str)",
+                "files = {l['name']: l for l in report['libraries']}",
+                "assert set(files['libkemloSess90x64.so']) == {'name', 'file', 'foundBy', 'neededBy'}",
+                "assert files['libkemloSess90x64.so']['file'] == sys.argv[2] + '/libkemloSess90x64.so', files",
+                "assert files['libkemloSess90x64.so']['foundBy'] == 'LD_LIBRARY_PATH', files",
+                "assert files['libkemloSess90x64.so']['neededBy'] == 'libpelnarZorvaAuth.so', files",
+                "assert files['libpelnarZorvaAuth.so']['neededBy'] is None, files",
+                "assert report['findings'], report",
+                "for item in report['findings'] + report['problems']:",
+                "    assert set(item) == {'what', 'where', 'fix'} and isinstance(item['what'], str), item",
+                "    assert item['fix'] is None or isinstance(item['fix'], str), item",
+                "assert any(f['where'] == sys.argv[3] and 'empty' in f['what'] for f in report['findings']), report");
+        Process python = new ProcessBuilder("python3", "-c", check, String.valueOf(Diagnose.FINDINGS), named.toString(),
+                work.toString()).redirectErrorStream(true).start();
+        python.getOutputStream().write(run.out.getBytes(StandardCharsets.UTF_8));
+        python.getOutputStream().close();
+        String told = read(python.getInputStream());
+        assertEquals(0, python.waitFor(), told + "\n" + run.out);
+    }
+
     @Test
     void glibcNewerThanTheSystemsIsNamed() throws Exception {
         Path library = directory.resolve("libtooNew.so");
@@ -543,6 +581,16 @@ class DiagnoseTest {
                 return new String[] {folder.toString(), STAND_IN_DIR.toString()};
             }, 1, "Format:            cannot be read: malformed: a ELF 64-bit x86-64 file whose headers do not hold"
                     + " (e_phnum 0xffff, which the loader does not handle)\n"),
+            new Crafted("a client library whose e_version is 2, before the product's", folder -> {
+                byte[] acl = Files.readAllBytes(STAND_IN_DIR.resolve("libkemloAcl90x64.so"));
+                acl[20] = 2;  // glibc's open_verify: "ELF file version does not match current one", fatal
+                Files.write(folder.resolve("libkemloAcl90x64.so"), acl);
+                for (String name : List.of("libkemloSess90x64.so", "libkemloStandInScript.so")) {
+                    Files.copy(STAND_IN_DIR.resolve(name), folder.resolve(name));
+                }
+                return new String[] {BRIDGE_DIR.toString(), folder.toString()};
+            }, 1, "  libkemloAcl90x64.so: {}/libkemloAcl90x64.so (LD_LIBRARY_PATH)\n    refused by the loader (ELF file"
+                    + " version does not match current one) -- not loaded\n"),
             new Crafted("a needed name holding ESC[2K and a carriage return", folder -> {
                 Files.write(folder.resolve("libescape.so"), TestImages.elf64Needing("lib\u001b[2K\rgone.so"));
                 return new String[] {BRIDGE_DIR.toString(), null, "--file", folder.resolve("libescape.so").toString()};
@@ -757,6 +805,15 @@ class DiagnoseTest {
                 f.plant(f.folder("deps"), "libkemloStandInScript.so");
                 return List.of(f.root.resolve("deps").toString(), "-D" + Diagnose.PRODUCT_DIR_PROPERTY + "=" + f.product);
             }, Diagnose.STAND_INS, "\n    libkemloStandInScript.so: {root}/deps/libkemloStandInScript.so (LD_LIBRARY_PATH)\n"),
+            new Layout("a pinned library without section headers", f -> {
+                Path file = f.product.resolve(acl);
+                byte[] image = Files.readAllBytes(file);
+                java.util.Arrays.fill(image, 0x28, 0x30, (byte) 0);  // e_shoff: the loader reads the program headers
+                java.util.Arrays.fill(image, 0x3a, 0x40, (byte) 0);  // e_shentsize, e_shnum, e_shstrndx
+                Files.write(file, image);
+                return List.of(f.product.toString(), "-D" + Diagnose.PRODUCT_DIR_PROPERTY + "=" + f.product);
+            }, Diagnose.STAND_INS, "\n  " + acl + ": {product}/" + acl + "\n",
+                "\n  " + acl + ": {product}/" + acl + " (pinned)\n"),
             new Layout("a name holding U+202E", f -> {
                 Path named = f.folder("right\u202eleft");
                 for (String name : STAND_INS) f.plant(named, name);

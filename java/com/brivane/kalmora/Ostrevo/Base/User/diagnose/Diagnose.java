@@ -2,6 +2,7 @@ package com.brivane.kalmora.Ostrevo.Base.User.diagnose;
 
 import com.brivane.kalmora.Ostrevo.Base.User.PelnarZorvaAuth;
 import com.brivane.kalmora.Ostrevo.Base.User.libraryfile.NativeLibraryFile;
+import com.brivane.kalmora.Ostrevo.Base.User.loading.LibraryClosure;
 import com.brivane.kalmora.Ostrevo.Base.User.loading.ProductLibraries;
 import java.io.File;
 import java.io.IOException;
@@ -385,9 +386,9 @@ public final class Diagnose {
             return;
         }
         pinnedFolder = Paths.get(productDir);
-        // As the application takes it: an absolute folder normalized by its name (".." after a link is the folder
-        // named above the link, not the link target's parent), a relative one refused.
-        Path folder = pinnedFolder.isAbsolute() ? pinnedFolder.normalize() : workingFolder.resolve(productDir);
+        // As the pin takes it: an absolute folder with its links resolved (".." after a link is what the system
+        // makes of it), a relative one refused.
+        Path folder = pinnedFolder.isAbsolute() ? realPath(pinnedFolder) : workingFolder.resolve(productDir);
         line("Product libraries: pinned to " + productDir + " (" + PRODUCT_DIR_PROPERTY + "), loaded by full path"
                 + " before the bridge, no search");
         if (!Paths.get(productDir).isAbsolute()) {
@@ -427,7 +428,30 @@ public final class Diagnose {
             pinned.put(windows ? name.toLowerCase(java.util.Locale.ROOT) : name, file);
             audit.library(file, name);
         }
+        if (notToLoad == null) pinClosure(folder);
         examining = null;
+    }
+
+    /**
+     * The libraries of the pinned folder that the product's libraries need, which the pin loads first by full path
+     * (its own closure, in dependency order): they are pinned too, not searched. A folder the pin refuses is not
+     * loaded.
+     */
+    private void pinClosure(Path folder) {
+        try {
+            for (Map.Entry<String, Path> library : LibraryClosure.ofTheProduct(folder, windows).entrySet()) {
+                String name = windows ? library.getKey().toLowerCase(java.util.Locale.ROOT) : library.getKey();
+                if (pinned.containsKey(name)) continue;
+                line("  " + library.getKey() + ": " + library.getValue() + " (needed by the product's libraries,"
+                        + " loaded with them)");
+                pinned.put(name, library.getValue());
+                audit.library(library.getValue(), library.getKey());
+            }
+        } catch (UnsatisfiedLinkError e) {
+            problems.add("the pin refuses " + folder + ": " + e.getMessage() + ". Nothing is loaded in its place."
+                    + " Fix: put the product's own libraries there");
+            notToLoad = "the pin refuses the folder (below)";
+        }
     }
 
     private void examine(Path bridge) {

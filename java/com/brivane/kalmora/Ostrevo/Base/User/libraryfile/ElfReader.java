@@ -185,24 +185,24 @@ final class ElfReader {
                 if (tag == 0) break;
                 tags.putIfAbsent(tag, is64 ? bytes.s64(at + 8) : bytes.u32(at + 4));
             }
-            sections.add(new Section(0, 0, 0, 0, 0));
+            sections.add(new Section(0, 0, 0, 0, 0, 0));
             if (!tags.containsKey(DT_STRTAB)) return;
             long strings = fileOffset(loads, tags.get(DT_STRTAB));
-            sections.add(new Section(3, strings, tags.getOrDefault(DT_STRSZ, 0L), 0, 0));
-            sections.add(new Section(SHT_DYNAMIC, dynamicOffset, dynamicSize, 1, dynamicEntry));
+            sections.add(new Section(3, strings, tags.getOrDefault(DT_STRSZ, 0L), 0, 0, 0));
+            sections.add(new Section(SHT_DYNAMIC, dynamicOffset, dynamicSize, 1, dynamicEntry, 0));
             if (tags.containsKey(DT_SYMTAB)) {
                 long symbolSize = tags.getOrDefault(DT_SYMENT, is64 ? 24L : 16L);
                 long symbols = symbolCount(loads, tags);
                 sections.add(new Section(SHT_DYNSYM, fileOffset(loads, tags.get(DT_SYMTAB)), symbols * symbolSize, 1,
-                        symbolSize));
+                        symbolSize, 0));
                 if (tags.containsKey(DT_VERSYM)) {
-                    sections.add(new Section(SHT_GNU_VERSYM, fileOffset(loads, tags.get(DT_VERSYM)), 2 * symbols, 3, 2));
+                    sections.add(new Section(SHT_GNU_VERSYM, fileOffset(loads, tags.get(DT_VERSYM)), 2 * symbols, 3, 2, 0));
                 }
             }
             for (long[] version : new long[][] {{DT_VERNEED, SHT_GNU_VERNEED}, {DT_VERDEF, SHT_GNU_VERDEF}}) {
                 if (!tags.containsKey(version[0])) continue;
                 long offset = fileOffset(loads, tags.get(version[0]));
-                sections.add(new Section((int) version[1], offset, segmentEnd(loads, offset) - offset, 1, 0));
+                sections.add(new Section((int) version[1], offset, segmentEnd(loads, offset) - offset, 1, 0, 0));
             }
         }
 

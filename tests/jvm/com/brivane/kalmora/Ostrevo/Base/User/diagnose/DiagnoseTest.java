@@ -790,13 +790,13 @@ class DiagnoseTest {
                 for (String name : STAND_INS) f.plant(platform, name);
                 return List.of(f.root.resolve("platform") + "/$PLATFORM");
             }, Diagnose.STAND_INS, "\n  " + acl + ": {root}/platform/" + PLATFORM + "/" + acl + " (LD_LIBRARY_PATH)\n"),
+            // The pin resolves the links first: link/../product is elsewhere/product, not {root}/product.
             new Layout("a pinned folder named with .. after a link", f -> {
                 Path target = f.folder("elsewhere/deep");
-                f.plantMarked(f.folder("elsewhere/product"), sess);
-                f.plant(f.root.resolve("elsewhere/product"), acl);
+                for (String name : STAND_INS) f.plant(f.folder("elsewhere/product"), name);
                 Files.createSymbolicLink(f.root.resolve("link"), target);
                 return List.of(f.product.toString(), "-D" + Diagnose.PRODUCT_DIR_PROPERTY + "=" + f.root + "/link/../product");
-            }, Diagnose.STAND_INS, "\n  " + sess + ": {product}/" + sess + "\n"),
+            }, Diagnose.STAND_INS, "\n  " + sess + ": {root}/elsewhere/product/" + sess + "\n"),
             new Layout("a plant of the product's own dependency", f -> {
                 f.plant(f.folder("deps"), "libkemloStandInScript.so");
                 return List.of(f.root.resolve("deps") + ":" + f.product);
@@ -804,7 +804,9 @@ class DiagnoseTest {
             new Layout("a plant of the product's own dependency, pinned", f -> {
                 f.plant(f.folder("deps"), "libkemloStandInScript.so");
                 return List.of(f.root.resolve("deps").toString(), "-D" + Diagnose.PRODUCT_DIR_PROPERTY + "=" + f.product);
-            }, Diagnose.STAND_INS, "\n    libkemloStandInScript.so: {root}/deps/libkemloStandInScript.so (LD_LIBRARY_PATH)\n"),
+            }, Diagnose.STAND_INS, "\n  libkemloStandInScript.so: {product}/libkemloStandInScript.so (needed by the"
+                    + " product's libraries, loaded with them)\n",
+                "\n    libkemloStandInScript.so: {product}/libkemloStandInScript.so (pinned)\n"),
             new Layout("a pinned library without section headers", f -> {
                 Path file = f.product.resolve(acl);
                 byte[] image = Files.readAllBytes(file);

@@ -687,7 +687,7 @@ class DiagnoseTest {
         String acl = "libkemloAcl90x64.so";
         return List.of(
             new Layout("an empty LD_LIBRARY_PATH entry, a library planted in the working folder", f -> {
-                f.plant(f.work, sess);
+                f.plantMarked(f.work, sess);
                 return List.of(":" + f.product);
             }, 4, "\n  entry \"\" (empty: the working folder {work})\n",
                 "\n  " + sess + ": {work}/" + sess + " (LD_LIBRARY_PATH)\n",
@@ -696,7 +696,7 @@ class DiagnoseTest {
                 "\n  - LD_LIBRARY_PATH entry \"\" (empty: the working folder {work}) is searched for " + acl
                         + " before {product}/" + acl + ": a " + acl + " planted in the working folder loads instead"),
             new Layout("a relative LD_LIBRARY_PATH entry", f -> {
-                f.plant(f.folder("work/lib"), acl);
+                f.plantMarked(f.folder("work/lib"), acl);
                 return List.of("lib:" + f.product);
             }, 4, "\n  entry lib (relative: {work}/lib)\n", "\n  " + acl + ": {work}/lib/" + acl + " (LD_LIBRARY_PATH)\n",
                 "\n  - " + acl + " is taken from the LD_LIBRARY_PATH entry lib (relative: {work}/lib): whatever the working"
@@ -709,7 +709,7 @@ class DiagnoseTest {
                 "\n  - searched folder {root}/open (for " + sess + ", before the copy that loads) is writable by everyone"
                         + " (mode 0777): a library planted there loads instead. Fix: chown root {root}/open and chmod go-w"),
             new Layout("a product library shadowed by a second copy", f -> {
-                f.plant(f.folder("first"), acl);
+                f.plantMarked(f.folder("first"), acl);
                 return List.of(f.root.resolve("first") + ":" + f.product);
             }, 4, "\n  " + acl + ": {root}/first/" + acl + " (LD_LIBRARY_PATH)\n    shadows {product}/" + acl
                         + " (LD_LIBRARY_PATH)\n",
@@ -750,7 +750,7 @@ class DiagnoseTest {
             }, 1, "\n  " + acl + ": {product}/" + acl + " -- is ELF 32-bit i386, this JVM is 64-bit x86-64\n"),
             new Layout("a product library in a glibc-hwcaps subfolder of the product's folder", f -> {
                 assumeTrue(HWCAPS_LEVEL != null, "the loader searches no glibc-hwcaps subfolder on this CPU");
-                f.plant(f.folder("product/glibc-hwcaps/" + HWCAPS_LEVEL), acl);
+                f.plantMarked(f.folder("product/glibc-hwcaps/" + HWCAPS_LEVEL), acl);
                 return List.of(f.product.toString());
             }, 4, "\n  " + acl + ": {product}/glibc-hwcaps/" + HWCAPS_LEVEL + "/" + acl + " (LD_LIBRARY_PATH)\n    shadows"
                         + " {product}/" + acl + " (LD_LIBRARY_PATH)\n",
@@ -871,7 +871,7 @@ class DiagnoseTest {
         Run application = application(javaPath, options, BRIDGE_DIR.toString(), made.get(0), folders.work);
         for (String name : new String[] {"libkemloSess90x64.so", "libkemloAcl90x64.so", "libkemloStandInScript.so"}) {
             java.util.regex.Matcher named = java.util.regex.Pattern.compile("\n +" + name + ": (/[^ \n]*)").matcher(run.out);
-            java.util.regex.Matcher loaded = java.util.regex.Pattern.compile("calling init: ([^\n]*/" + name + ")\n")
+            java.util.regex.Matcher loaded = java.util.regex.Pattern.compile("calling init: ((?:[^\n]*/)?" + name + ")\n")
                     .matcher(application.err);
             boolean shown = named.find();
             boolean ran = loaded.find();

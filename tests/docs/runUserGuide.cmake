@@ -13,7 +13,8 @@
 # the class com.example.Server of service/, which loads the bridge and
 # calls JNIGetVersion (status 10: the stand-ins are not initialised). The
 # diagnosis audits who can write what loads and trusts root alone, so as
-# another user ExecStartPre= is left out.
+# another user ExecStartPre= is left out; as root its status must be 5, the
+# stand-ins in the product's place, and nothing else.
 #   cmake -DSOURCE_DIR=... -DRELEASE_DIR=... -DPREFIX=... -DJAVA_HOME=... -DWORK_DIR=... -P runUserGuide.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/userGuide.cmake)
 
@@ -33,7 +34,9 @@ function(unit_script unit scratch result)
       set(folder "${CMAKE_MATCH_1}")
     elseif(line MATCHES "^ExecStartPre=(.+)$")
       if(uid STREQUAL "0")
-        string(APPEND commands "${CMAKE_MATCH_1}\n")
+        # The product folder holds the demo's stand-ins, which the diagnosis
+        # names with its status 5 (never 0); any other status fails.
+        string(APPEND commands "${CMAKE_MATCH_1} || test $? -eq 5\n")
       else()
         message(STATUS "not root: ExecStartPre= left out, its audit would find this user's files")
       endif()

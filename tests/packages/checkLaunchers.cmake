@@ -59,6 +59,7 @@ function(run_diagnose case prefix expectedExit expected)
 endfunction()
 
 set(initialised "\nLoaded: +yes\nJNIZorvaInit: +status 0\n")
+set(standIns 5)  # the diagnosis' status for the demo's stand-ins in the product's place
 
 # Spaces and glob characters in the path, with CDPATH pointing elsewhere:
 # the demo, started by a path relative to its prefix, runs on its own tree.
@@ -69,7 +70,7 @@ file(MAKE_DIRECTORY ${cdPath}/bin)
 plant_tree(${cdPath})
 plant_tree("${cdPath}\n${cdPath}")  # where a cd that prints its CDPATH find leads
 set(ENV{LD_LIBRARY_PATH} "${prefix}/${STAND_IN_DIR}")
-run_diagnose("installed under '${prefix}'" "${prefix}" 0 "${initialised}")
+run_diagnose("installed under '${prefix}'" "${prefix}" ${standIns} "${initialised}")
 set(ENV{LD_LIBRARY_PATH} "")
 set(COMMAND ${CMAKE_COMMAND} -E chdir "${prefix}" ${CMAKE_COMMAND} -E env CDPATH=${cdPath} bin/pelnarZorvaAuthDemo)
 include(${CHECK_DEMO})
@@ -81,7 +82,7 @@ plant_tree(${linked})
 file(REMOVE_RECURSE ${linked}/bin)
 file(CREATE_LINK "${prefix}/bin" ${linked}/bin SYMBOLIC)
 set(ENV{LD_LIBRARY_PATH} "${prefix}/${STAND_IN_DIR}")
-run_diagnose("started as ${linked}/bin/pelnarZorvaAuthDiagnose" ${linked} 0 "${initialised}")
+run_diagnose("started as ${linked}/bin/pelnarZorvaAuthDiagnose" ${linked} ${standIns} "${initialised}")
 set(ENV{LD_LIBRARY_PATH} "")
 
 # A ':' in the path: planted trees wait where its pieces lead from the
@@ -109,7 +110,7 @@ run_diagnose("the diagnosis under a path ending in a newline" "${newlinePrefix}"
 file(WRITE "${working}/-Xlog:gc:file=link" "")
 set(ENV{JAVA_OPTIONS} "-Xlog:gc*")
 set(ENV{LD_LIBRARY_PATH} "${prefix}/${STAND_IN_DIR}")
-run_diagnose("JAVA_OPTIONS=-Xlog:gc*" "${prefix}" 0 "\\[gc[^\n]*\n.*${initialised}" WORKING_DIRECTORY ${working})
+run_diagnose("JAVA_OPTIONS=-Xlog:gc*" "${prefix}" ${standIns} "\\[gc[^\n]*\n.*${initialised}" WORKING_DIRECTORY ${working})
 if(EXISTS ${working}/link)
   message(FATAL_ERROR "JAVA_OPTIONS=-Xlog:gc* was expanded against the working folder's file names")
 endif()

@@ -167,7 +167,7 @@ if(PELNAR_GROFF)
   list(FILTER manualPages INCLUDE REGEX "/pelnarZorvaAuthDiagnose\\.1$")
   add_test(NAME manualPageOfTheDiagnosisMatchesItsHelp
     COMMAND ${CMAKE_COMMAND} -DGROFF=${PELNAR_GROFF} -DPAGE=${manualPages} -DJAVA=${Java_JAVA_EXECUTABLE}
-            -DJAR=${bridgeJar} -DCLASS=${PELNAR_DIAGNOSE_CLASS}
+            -DJAR=${bridgeJar} -DCLASS=${PELNAR_DIAGNOSE_CLASS} -DREADME=${PROJECT_SOURCE_DIR}/README.md
             -P ${CMAKE_CURRENT_SOURCE_DIR}/checkDiagnoseManualPage.cmake)
   set_tests_properties(manualPageOfTheDiagnosisMatchesItsHelp PROPERTIES LABELS package)
 else()

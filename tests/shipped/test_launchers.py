@@ -78,6 +78,8 @@ STARTS = [
     (started_as_a_copy, 1, "FindException: Module com.brivane.kalmora.pelnarzorvaauth not found"),
 ]
 RUNS = {"pelnarZorvaAuthDiagnose": LOADED, "pelnarZorvaAuthDemo": r"\nJNIAuthenticate\(\"demo\", \*+\) +0 +ok +token "}
+# The diagnosis runs against the demo's stand-ins in the product's place: its status 5, never 0.
+RUN_STATUS = {"pelnarZorvaAuthDiagnose": 5, "pelnarZorvaAuthDemo": 0}
 
 
 @pytest.mark.linux
@@ -88,6 +90,7 @@ def test_launcher_runs_the_tree_it_is_in(paths, installed, tmp_path, name, start
     result = run(paths, installed, name, command, paths["java"])
     output = result.stdout + result.stderr
     expected = RUNS[name] if shows == "runs" else shows
+    status = RUN_STATUS[name] if shows == "runs" else status
     assert (result.returncode, bool(re.search(expected, output))) == (status, True), output
 
 

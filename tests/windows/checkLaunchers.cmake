@@ -74,7 +74,9 @@ endfunction()
 
 # What each launcher gives java, installed in folder (a Windows path).
 function(diagnose_command variable folder)
-  set(${variable} --enable-native-access=${module} "-Djava.library.path=${folder}\\." --module-path
+  set(${variable} --enable-native-access=${module} "-Djava.library.path=${folder}\\."
+    "-DpelnarZorvaAuth.diagnose.launcherAdded=--enable-native-access=${module} -Djava.library.path=${folder}\\."
+    --module-path
     "${folder}\\pelnarZorvaAuth.jar" --module ${module}/com.brivane.kalmora.Ostrevo.Base.User.diagnose.Diagnose
     PARENT_SCOPE)
 endfunction()

@@ -2,6 +2,7 @@ package com.brivane.kalmora.Ostrevo.Base.User.diagnose;
 
 import com.brivane.kalmora.Ostrevo.Base.User.PelnarZorvaAuth;
 import com.brivane.kalmora.Ostrevo.Base.User.libraryfile.NativeLibraryFile;
+import com.brivane.kalmora.Ostrevo.Base.User.loading.LibraryClosure;
 import com.brivane.kalmora.Ostrevo.Base.User.loading.ProductLibraries;
 import java.io.File;
 import java.io.IOException;
@@ -33,9 +34,11 @@ import java.util.stream.Stream;
  *   java -cp pelnarZorvaAuth.jar com.brivane.kalmora.Ostrevo.Base.User.diagnose.Diagnose --file &lt;library&gt;
  * </pre>
  *
- * Exit status, the first that applies: 2 for a wrong command line; 1 when the library does not load (or is not
- * loaded, being malformed, or the diagnosis cannot finish); 3 when it loads but JNIZorvaInit or JNIGetVersion
- * fails; 4 when it loads with findings; 0 when it loads cleanly.
+ * It audits before it loads: when anything that would load is flagged it loads nothing (and calls no init), so that
+ * it never runs what it flags. Exit status, the first that applies: 2 a wrong command line; 7 the diagnosis could
+ * not finish; 4 findings (not loaded); 1 it does not load (the loader refuses it, or a problem found before loading
+ * means it would not); 3 it loads but JNIZorvaInit or JNIGetVersion fails; 6 it loads without the native access
+ * that JDK 24 and newer want; 5 it loads the demo's stand-ins in the product's place; 0 it loads, nothing found.
  */
 public final class Diagnose {
     static final String LIBRARY = "pelnarZorvaAuth";
@@ -47,24 +50,39 @@ public final class Diagnose {
     static final int DOES_NOT_LOAD = 1;
     static final int USAGE = 2;
     static final int INIT_FAILS = 3;
-    static final int LOADS_WITH_FINDINGS = 4;
+    static final int FINDINGS = 4;
+    static final int STAND_INS = 5;
+    static final int NO_NATIVE_ACCESS = 6;
+    static final int COULD_NOT_FINISH = 7;
+    /** The options the packaged launcher adds to the java command line, as it names them for the report. */
+    static final String LAUNCHER_ADDED_PROPERTY = "pelnarZorvaAuth.diagnose.launcherAdded";
     private static final String USAGE_TEXT = "usage: Diagnose [--init <init string>] [--product-dir <folder>]"
-            + " | --file <library file>\n"
+            + " [--json] | --file <library file> [--json]\n"
             + "  Reports why the pelnarZorvaAuth library loads or not in this JVM, audits who else could change what"
             + " loads, then loads it.\n"
             + "  --init <string>        also call JNIZorvaInit(<string>) and JNIGetVersion() and print their statuses\n"
             + "  --file <path>          examine and load this file instead of the one java.library.path finds\n"
             + "  --product-dir <folder> the product's libraries are pinned to this folder, as with\n"
             + "                         -D" + PRODUCT_DIR_PROPERTY + "=<folder> (the option wins)\n"
+            + "  --json                 print the report as JSON on standard output (the text goes to standard error)\n"
             + "  --help                 print this text\n"
             + "  -D" + BRIDGE_DIR_PROPERTY + "=<folder> examines <folder>'s bridge file, loaded by its full path\n"
-            + "Exit status, the first that applies: 2 wrong command line; 1 does not load (or is malformed and not"
-            + " loaded, or the diagnosis could not finish); 3 loads, but JNIZorvaInit or JNIGetVersion fails;"
-            + " 4 loads, with findings; 0 loads, no findings.";
+            + "It loads nothing (and calls no init) when anything that would load is flagged.\n"
+            + "Exit status, the first that applies: 2 wrong command line; 7 the diagnosis could not finish;"
+            + " 4 findings, not loaded; 1 does not load; 3 loads, but JNIZorvaInit or JNIGetVersion fails;"
+            + " 6 loads without native access; 5 loads the demo's stand-ins; 0 loads, nothing found.";
 
     private final PrintStream out;
+    /** Where the report's lines go: standard output, or standard error when --json takes standard output. */
+    private PrintStream text;
+    /** Each library that would load, as the report names it: the name, the file, how it is found, its needer. */
+    private record Library(String name, Path file, String how, String neededBy) {}
+    private final List<Library> libraries = new ArrayList<>();
     private final List<String> problems = new ArrayList<>();
     private final List<String> findings = new ArrayList<>();
+    /** Problems that make a load's status other than 0: the stand-ins found, native access not granted. */
+    private boolean standInsFound;
+    private boolean nativeAccessMissing;
     private final LayoutAudit audit = new LayoutAudit(findings);
     private final Set<Path> followed = new HashSet<>();
     private final Set<String> missingLibraries = new LinkedHashSet<>();
@@ -93,6 +111,7 @@ public final class Diagnose {
     /** A diagnosis that examines a DLL in a Windows order of given folders, as a test builds it. */
     Diagnose(PrintStream out, Path workingFolder, Function<Map<String, Path>, LibrarySearch> windowsOrder) {
         this.out = out;
+        this.text = out;
         this.workingFolder = workingFolder;
         this.windowsOrder = windowsOrder;
     }
@@ -106,7 +125,7 @@ public final class Diagnose {
             diagnose.line("");
             diagnose.line("The diagnosis could not finish" + (diagnose.examining == null ? ""
                     : " while reading " + diagnose.examining) + ": " + e);
-            status = DOES_NOT_LOAD;
+            status = COULD_NOT_FINISH;
         }
         System.out.flush();
         System.exit(status);
@@ -114,30 +133,43 @@ public final class Diagnose {
 
     /** Prints one line of the report, its control characters escaped: names come from files anyone may plant. */
     private void line(String text) {
-        out.println(printable(text));
+        this.text.println(printable(text));
     }
 
-    /** Control characters (C0, DEL, C1) as \xNN, so that no name can move the cursor or rewrite a line. */
+    /**
+     * Control characters (C0, DEL, C1) as \xNN and the bidirectional controls (U+202E and the like) as \\uNNNN, so
+     * that no name can move the cursor, rewrite a line or show its characters in another order.
+     */
     static String printable(String text) {
         StringBuilder shown = new StringBuilder(text.length());
         for (int i = 0; i < text.length(); i++) {
             char c = text.charAt(i);
             if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) shown.append(String.format("\\x%02x", (int) c));
+            else if (isBidiControl(c)) shown.append(String.format("\\u%04x", (int) c));
             else shown.append(c);
         }
         return shown.toString();
+    }
+
+    /** ALM, LRM, RLM, the embeddings and overrides (U+202A..U+202E) and the isolates (U+2066..U+2069). */
+    private static boolean isBidiControl(char c) {
+        return c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
     }
 
     private int run(String[] args) {
         String init = null;
         Path file = null;
         String productDir = System.getProperty(PRODUCT_DIR_PROPERTY);
+        boolean json = false;
         List<String> takingValues = List.of("--init", "--file", "--product-dir");
         for (int i = 0; i < args.length; i++) {
             if (takingValues.contains(args[i]) && i + 1 < args.length) {
                 if (args[i].equals("--init")) init = args[++i];
                 else if (args[i].equals("--file")) file = Paths.get(args[++i]);
                 else productDir = args[++i];
+            } else if (args[i].equals("--json")) {
+                json = true;
+                text = System.err;
             } else if (args[i].equals("--help") || args[i].equals("-h")) {
                 out.println(USAGE_TEXT);
                 return LOADS;
@@ -152,15 +184,49 @@ public final class Diagnose {
             System.err.println("Diagnose: --init calls the library that java.library.path finds; leave out --file");
             return USAGE;
         }
+        int status = diagnose(init, file, productDir);
+        if (json) out.println(JsonReport.of(status, statusMeaning(status), loaded, libraries.stream()
+                .map(l -> new JsonReport.Library(l.name, l.file == null ? null : l.file.toString(), l.how, l.neededBy))
+                .toList(), findings, problems));
+        return status;
+    }
+
+    /** What each exit status means, as --help, the manual page and the README say. */
+    static String statusMeaning(int status) {
+        switch (status) {
+            case LOADS: return "loads, nothing found";
+            case DOES_NOT_LOAD: return "does not load";
+            case USAGE: return "wrong command line";
+            case INIT_FAILS: return "loads, but JNIZorvaInit or JNIGetVersion fails";
+            case FINDINGS: return "findings, not loaded";
+            case STAND_INS: return "loads the demo's stand-ins";
+            case NO_NATIVE_ACCESS: return "loads without native access";
+            default: return "the diagnosis could not finish";
+        }
+    }
+
+    private boolean loaded;
+
+    private int diagnose(String init, Path file, String productDir) {
 
         describeJvm();
         Path bridge = file != null ? workingFolder.resolve(file) : findBridge();
+        if (file != null) libraries.add(new Library(bridge.getFileName().toString(), bridge, "--file", null));
         boolean byPath = file != null || System.getProperty(BRIDGE_DIR_PROPERTY) != null;
         describePin(productDir);
         if (bridge != null) examine(bridge);
-        boolean loaded = load(byPath ? bridge : null);
+        line("");
+        if (!findings.isEmpty()) {
+            // Audit first, load last: what would load is flagged, so nothing is loaded and nothing is run.
+            line("Loaded:            no, not loaded: what would load is flagged (the findings below); the diagnosis"
+                    + " loads nothing it flags" + (init != null ? " and calls no init" : ""));
+            return conclude(false, FINDINGS);
+        }
+        loaded = load(byPath ? bridge : null);
         int status = loaded ? LOADS : DOES_NOT_LOAD;
         if (loaded && init != null) status = callInit(init);
+        if (status == LOADS && nativeAccessMissing) status = NO_NATIVE_ACCESS;
+        if (status == LOADS && standInsFound) status = STAND_INS;
         return conclude(loaded, status);
     }
 
@@ -174,16 +240,17 @@ public final class Diagnose {
         return conclude(notToLoad == null, notToLoad == null ? LOADS : DOES_NOT_LOAD);
     }
 
-    /** The findings and problems, and the exit status: findings make a clean load's status 4. */
+    /** The findings and problems, and the exit status (findings make it 4 whatever else). */
     private int conclude(boolean loaded, int status) {
-        if (status == LOADS && !findings.isEmpty()) status = LOADS_WITH_FINDINGS;
+        if (!findings.isEmpty()) status = FINDINGS;
         line("");
         if (!findings.isEmpty()) {
             line("Findings (who else could choose what loads):");
             for (String finding : findings) line("  - " + finding);
         }
         if (problems.isEmpty()) {
-            line(!loaded ? "No problem found before loading: see the loader's message."
+            line(!loaded && findings.isEmpty() ? "No problem found before loading: see the loader's message."
+                    : !loaded ? "No problems found besides the findings above."
                     : findings.isEmpty() ? "No problems found." : "No problems found besides the findings above.");
         } else {
             line("Problems found:");
@@ -199,6 +266,11 @@ public final class Diagnose {
         line("JVM:               " + System.getProperty("java.vm.name") + " "
                 + System.getProperty("java.runtime.version") + ", " + jvmBits + "-bit " + jvmMachine + ", "
                 + System.getProperty("java.home"));
+        String added = System.getProperty(LAUNCHER_ADDED_PROPERTY);
+        if (added != null) {
+            line("Launcher added:    " + added + " (the launcher's own options, not the service's: a service whose"
+                    + " command line lacks them finds and grants otherwise)");
+        }
         Module module = Diagnose.class.getModule();
         String flag = "--enable-native-access=" + (module.isNamed() ? module.getName() : "ALL-UNNAMED");
         line("Module:            " + (module.isNamed() ? module.getName() : "none (on the class path)"));
@@ -207,6 +279,7 @@ public final class Diagnose {
         if (nativeAccess != null) {
             line("Native access:     " + (nativeAccess ? "enabled" : "not enabled") + " (" + flag + ")");
             if (!nativeAccess && Runtime.version().feature() >= 24) {
+                nativeAccessMissing = true;
                 problems.add("native access is not enabled: JDK " + Runtime.version().feature()
                         + " warns \"A restricted method in java.lang.System has been called\" when the library loads,"
                         + " and refuses to load it under --illegal-native-access=deny. Fix: add " + flag
@@ -243,6 +316,7 @@ public final class Diagnose {
                 notToLoad = "the bridge folder is relative";
             }
             audit.library(candidate, "the bridge");
+            libraries.add(new Library(name, candidate, BRIDGE_DIR_PROPERTY, null));
             return candidate;
         }
         String libraryPath = System.getProperty("java.library.path", "");
@@ -259,6 +333,7 @@ public final class Diagnose {
                         ? " (" + folder.place() + " entry " + folder.meaning() + ")" : ""));
                 auditSearch(name, before, folder, candidate, "the bridge", List.of());
                 audit.library(candidate, "the bridge");
+                libraries.add(new Library(name, candidate, folder.place(), null));
                 return candidate;
             }
             before.add(folder);
@@ -311,7 +386,9 @@ public final class Diagnose {
             return;
         }
         pinnedFolder = Paths.get(productDir);
-        Path folder = workingFolder.resolve(productDir);
+        // As the pin takes it: an absolute folder with its links resolved (".." after a link is what the system
+        // makes of it), a relative one refused.
+        Path folder = pinnedFolder.isAbsolute() ? realPath(pinnedFolder) : workingFolder.resolve(productDir);
         line("Product libraries: pinned to " + productDir + " (" + PRODUCT_DIR_PROPERTY + "), loaded by full path"
                 + " before the bridge, no search");
         if (!Paths.get(productDir).isAbsolute()) {
@@ -327,7 +404,9 @@ public final class Diagnose {
             String unfit = null;
             try {
                 NativeLibraryFile read = NativeLibraryFile.read(file);
-                if (!read.fits(jvmBits, jvmMachine)) {
+                if (read.loaderRefusal != null) {
+                    unfit = "is refused by the loader: " + read.loaderRefusal;
+                } else if (!read.fits(jvmBits, jvmMachine)) {
                     unfit = "is " + read.describe() + ", this JVM is " + jvmBits + "-bit " + jvmMachine;
                 } else if (read.format == NativeLibraryFile.Format.ELF && !name.equals(read.soname)) {
                     unfit = "has " + (read.soname == null ? "no soname" : "the soname " + read.soname)
@@ -349,7 +428,30 @@ public final class Diagnose {
             pinned.put(windows ? name.toLowerCase(java.util.Locale.ROOT) : name, file);
             audit.library(file, name);
         }
+        if (notToLoad == null) pinClosure(folder);
         examining = null;
+    }
+
+    /**
+     * The libraries of the pinned folder that the product's libraries need, which the pin loads first by full path
+     * (its own closure, in dependency order): they are pinned too, not searched. A folder the pin refuses is not
+     * loaded.
+     */
+    private void pinClosure(Path folder) {
+        try {
+            for (Map.Entry<String, Path> library : LibraryClosure.ofTheProduct(folder, windows).entrySet()) {
+                String name = windows ? library.getKey().toLowerCase(java.util.Locale.ROOT) : library.getKey();
+                if (pinned.containsKey(name)) continue;
+                line("  " + library.getKey() + ": " + library.getValue() + " (needed by the product's libraries,"
+                        + " loaded with them)");
+                pinned.put(name, library.getValue());
+                audit.library(library.getValue(), library.getKey());
+            }
+        } catch (UnsatisfiedLinkError e) {
+            problems.add("the pin refuses " + folder + ": " + e.getMessage() + ". Nothing is loaded in its place."
+                    + " Fix: put the product's own libraries there");
+            notToLoad = "the pin refuses the folder (below)";
+        }
     }
 
     private void examine(Path bridge) {
@@ -383,7 +485,8 @@ public final class Diagnose {
         boolean useCache = !LibrarySearch.Linux.cacheInhibited();
         LibrarySearch search = file.format == NativeLibraryFile.Format.ELF
                 ? new LibrarySearch.Linux(System.getenv(), workingFolder, useCache,
-                        LibrarySearch.Linux.LoaderPaths.ofThisProcess(jvmMachine), pinned, jvmBits, jvmMachine)
+                        LibrarySearch.Linux.LoaderPaths.ofThisProcess(jvmMachine), thisExecutable(), pinned, jvmBits,
+                        jvmMachine)
                 : windowsOrder != null ? windowsOrder.apply(pinned)
                 : LibrarySearch.Windows.of(System.getenv(), Paths.get(System.getProperty("java.home")), workingFolder,
                         pinned, jvmBits, jvmMachine);
@@ -396,11 +499,129 @@ public final class Diagnose {
             if (folder.fromWorkingFolder()) line("  entry " + folder.meaning());
         }
         line("Search order:      " + search.order());
+        if (search instanceof LibrarySearch.Linux linux && linux.executable() != null) {
+            line("Executable:        " + linux.executable().path + (linux.executableRunPath().isEmpty() ? ""
+                    : ", its RPATH " + String.join(":", linux.executable().rPath) + " searched first for every library"));
+        }
         line("Needs:");
         followed.add(bridge);
         needs(file, search, "  ");
-        if (file.format == NativeLibraryFile.Format.ELF) compareGlibc();
+        if (file.format == NativeLibraryFile.Format.ELF) {
+            compareGlibc();
+            if (search instanceof LibrarySearch.Linux linux) auditLoaderSettings(linux);
+        }
         examining = null;
+    }
+
+    /**
+     * What the loader searches for every library this process loads, whatever needs it (libc.so.6, the C++ runtime,
+     * the crypto library, the JDK's own late loads such as libz.so.1): the executable's RPATH and LD_LIBRARY_PATH,
+     * each entry of the working folder or writable by others a finding; the folders of /etc/ld.so.conf that the
+     * cache is made from; and what is loaded into every process before anything else (LD_PRELOAD, LD_AUDIT,
+     * /etc/ld.so.preload), shown as findings: they are the operator's own, but they get what the bridge gets.
+     */
+    private void auditLoaderSettings(LibrarySearch.Linux search) {
+        List<LibrarySearch.Folder> everywhere = new ArrayList<>(search.executableRunPath());
+        everywhere.addAll(search.variableFolders());
+        for (LibrarySearch.Folder folder : everywhere) {
+            boolean working = folder.fromWorkingFolder() || folder.path().normalize().equals(workingFolder.normalize());
+            String entry = folder.place() + " entry " + folder.meaning();
+            boolean told = findings.stream().anyMatch(finding -> finding.contains(entry));
+            if (working && !told) {
+                findings.add(entry + " is searched for every library this JVM and the product load (libc.so.6, the"
+                        + " C++ runtime, the crypto library, the JDK's own libz.so.1): a library planted in the"
+                        + " working folder loads. Fix: " + workingFolderFix(folder));
+            }
+            audit.searchedForEveryLibrary(folder.path());
+        }
+        if (search.executable() != null) audit.library(search.executable().path, "the executable");
+        for (String variable : List.of("LD_PRELOAD", "LD_AUDIT")) {
+            String value = System.getenv(variable);
+            if (value == null || value.isBlank()) continue;
+            line(String.format("%-19s", variable + ":") + value);
+            findings.add(variable + "=" + value + " loads " + (variable.equals("LD_AUDIT") ? "an auditing library"
+                    : "its libraries") + " into this JVM before anything else: it gets whatever the bridge gets. Fix:"
+                    + " unset " + variable + " in the service's environment, unless you put it there on purpose");
+        }
+        Path preload = Paths.get("/etc/ld.so.preload");
+        try {
+            if (Files.isRegularFile(preload)) {
+                String listed = Files.readString(preload).trim();
+                if (!listed.isEmpty()) {
+                    line("/etc/ld.so.preload: " + listed.replaceAll("\\s+", " "));
+                    findings.add(preload + " names " + listed.replaceAll("\\s+", " ") + ": loaded into every process"
+                            + " before anything else, they get whatever the bridge gets. Fix: empty " + preload
+                            + ", unless you put them there on purpose");
+                }
+            }
+        } catch (IOException e) {
+            findings.add(preload + " cannot be read (" + e.getMessage() + "): what it preloads is not known. Fix: make"
+                    + " it readable, or remove it");
+        }
+        if (!LibrarySearch.Linux.cacheInhibited()) {
+            for (Path folder : loaderConfigFolders(Paths.get("/etc/ld.so.conf"), new HashSet<>())) {
+                audit.searchedForEveryLibrary(folder);
+            }
+        }
+    }
+
+    /** The folders /etc/ld.so.conf names, its include lines followed (globs, as ldconfig reads them). */
+    private List<Path> loaderConfigFolders(Path config, Set<Path> read) {
+        List<Path> folders = new ArrayList<>();
+        if (!read.add(config.toAbsolutePath().normalize()) || read.size() > 256) return folders;
+        audit.library(config, "the loader's configuration");
+        List<String> lines;
+        try {
+            lines = Files.readAllLines(config);
+        } catch (IOException e) {
+            return folders;
+        }
+        for (String raw : lines) {
+            String text = raw.replaceFirst("#.*$", "").trim();
+            if (text.isEmpty()) continue;
+            if (text.startsWith("include ") || text.startsWith("include\t")) {
+                String pattern = text.substring("include".length()).trim();
+                Path glob = config.getParent().resolve(pattern);
+                Path parent = glob.getParent();
+                java.nio.file.PathMatcher matcher = parent.getFileSystem().getPathMatcher("glob:" + glob);
+                try (Stream<Path> entries = Files.list(parent)) {
+                    for (Path entry : entries.filter(matcher::matches).sorted().toList()) {
+                        folders.addAll(loaderConfigFolders(entry, read));
+                    }
+                } catch (IOException e) {
+                    // nothing to include
+                }
+            } else if (text.startsWith("/")) {
+                folders.add(Paths.get(text.split("[\\s=]", 2)[0]));
+            }
+        }
+        return folders;
+    }
+
+    /**
+     * The process's main program, whose RPATH the loader searches for every library: /proc/self/exe, or the
+     * program an explicitly started loader (ld.so [options] program) runs.
+     */
+    private static NativeLibraryFile thisExecutable() {
+        try {
+            Path exe = Paths.get("/proc/self/exe").toRealPath();
+            String name = exe.getFileName().toString();
+            if (name.startsWith("ld-linux") || name.startsWith("ld.so")) {
+                String[] arguments = new String(Files.readAllBytes(Paths.get("/proc/self/cmdline")),
+                        java.nio.charset.StandardCharsets.UTF_8).split("\0");
+                int i = 1;
+                while (i < arguments.length && arguments[i].startsWith("--")) {
+                    boolean valued = List.of("--library-path", "--inhibit-rpath", "--preload", "--audit", "--argv0")
+                            .contains(arguments[i]);
+                    i += valued ? 2 : 1;
+                }
+                if (i >= arguments.length) return null;
+                exe = Paths.get(arguments[i]).toAbsolutePath();
+            }
+            return NativeLibraryFile.read(exe);
+        } catch (IOException | RuntimeException e) {
+            return null;
+        }
     }
 
     /** Each library the file needs, where it is found, whether it holds what the file takes from it. */
@@ -436,14 +657,17 @@ public final class Diagnose {
                 continue;
             }
             line(indent + name + ": " + result.found() + " (" + result.place() + ")");
+            libraries.add(new Library(name, result.found(), result.place(), file.path.getFileName().toString()));
             for (LibrarySearch.Copy copy : result.copies().subList(1, result.copies().size())) {
                 line(indent + "  shadows " + copy.file() + " (" + copy.place() + ")");
             }
             foundNeeds.add(name + " (" + result.found() + ")");
             if (result.malformed() != null) {
                 line(indent + "  " + result.malformed() + " -- not loaded");
+                boolean refused = result.malformed().startsWith("refused by the loader");
                 problems.add(result.found() + " (" + name + ", needed by " + file.path.getFileName() + ") is "
-                        + result.malformed() + ". The loader would take it and may crash the JVM: it is not loaded."
+                        + result.malformed() + (refused ? ": the loader stops its search at it and the load fails"
+                                : ". The loader would take it and may crash the JVM") + ": it is not loaded."
                         + " Fix: remove it, or put the right library first in the search order above");
                 notToLoad = result.found() + " is malformed";
                 continue;
@@ -457,12 +681,16 @@ public final class Diagnose {
                 continue;
             }
             if (product && isStandIn(library)) {
+                standInsFound = true;
                 problems.add(name + " at " + result.found() + " is the demo's stand-in, not the product: it answers"
                         + " from the demo product file. Fix: install the product's own " + name + " and take the"
                         + " stand-ins' folder out of the search");
             }
             offered.addAll(library.exports);
             lacking(file, name, file.imports.getOrDefault(name, Set.of()), library.exports, indent, List.of());
+            if (search instanceof LibrarySearch.Linux linux && !LibrarySearch.PINNED_PLACE.equals(result.place())) {
+                linux.loadedFor(library, file);
+            }
             if (!search.isSystemPlace(result.place()) && followed.add(realPath(result.found()))) {
                 needs(library, search, indent + "  ");
             }
@@ -609,7 +837,6 @@ public final class Diagnose {
     }
 
     private boolean load(Path file) {
-        line("");
         if (pinnedFolder != null && notToLoad == null) {
             // As the application loads them: the same checks, then each by full path, never a search.
             for (Path library : pinned.values()) line("Loading:           System.load(\"" + library + "\") (pinned)");

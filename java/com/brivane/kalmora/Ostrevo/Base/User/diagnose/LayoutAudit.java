@@ -2,19 +2,10 @@ package com.brivane.kalmora.Ostrevo.Base.User.diagnose;
 
 import java.io.IOException;
 import java.nio.file.Files;
-import java.nio.file.LinkOption;
 import java.nio.file.Path;
-import java.nio.file.attribute.AclEntry;
-import java.nio.file.attribute.AclEntryFlag;
-import java.nio.file.attribute.AclEntryPermission;
-import java.nio.file.attribute.AclEntryType;
 import java.nio.file.attribute.AclFileAttributeView;
-import java.nio.file.attribute.UserPrincipal;
-import java.util.ArrayList;
-import java.util.EnumSet;
 import java.util.HashSet;
 import java.util.List;
-import java.util.Locale;
 import java.util.Set;
 
 /**
@@ -22,30 +13,46 @@ import java.util.Set;
  * that another can write lets them replace it; a folder that is searched, that another can write (sticky or not),
  * lets them plant a new file there. On Linux the administrator is root (uid 0): another owner, or a group or other
  * write bit, is a finding; a sticky folder above a root-owned entry does not let others replace that entry. On
- * Windows: write access granted to anyone but Administrators, SYSTEM and TrustedInstaller, as far as Java reads
- * the ACLs.
+ * Windows: the rights that matter in each place granted to anyone but Administrators, SYSTEM and TrustedInstaller
+ * (see {@link WindowsAclAudit}).
  */
 final class LayoutAudit {
     private static final int OTHER_WRITE = 0002;
     private static final int GROUP_WRITE = 0020;
     private static final int STICKY = 01000;
-    private static final Set<AclEntryPermission> WRITES = EnumSet.of(AclEntryPermission.WRITE_DATA,
-            AclEntryPermission.APPEND_DATA, AclEntryPermission.WRITE_ACL, AclEntryPermission.WRITE_OWNER,
-            AclEntryPermission.DELETE, AclEntryPermission.DELETE_CHILD);
 
+    private static final String EVERY_LIBRARY = "every library";
     private final List<String> findings;
     private final Set<String> reported = new HashSet<>();
     /** The existing folders audited as searched, each with the library: a folder not there is its parent's case. */
     private final Set<String> searched = new HashSet<>();
 
+    private final WindowsAclAudit windows;
+
     LayoutAudit(List<String> findings) {
+        this(findings, null);
+    }
+
+    /** windows: the ACL audit to use (null: this file system's, when it has ACLs). */
+    LayoutAudit(List<String> findings, WindowsAclAudit windows) {
         this.findings = findings;
+        this.windows = windows;
+    }
+
+    private WindowsAclAudit systemAudit;
+
+    private WindowsAclAudit windowsAudit() {
+        if (windows != null) return windows;
+        if (systemAudit == null) {
+            systemAudit = new WindowsAclAudit(WindowsAclAudit.ofFileSystem(), WindowsAclAudit.trustedOfThisSystem());
+        }
+        return systemAudit;
     }
 
     /** A file that would load, for this role ("the bridge", "libkemloSess90x64.so"): it and its folders. */
     void library(Path file, String role) {
         Path absolute = file.toAbsolutePath().normalize();
-        String writer = writer(absolute, false);
+        String writer = writer(absolute, WindowsAclAudit.Place.ENTRY);
         if (writer != null) {
             add(role + " " + absolute + " is " + writer + ": they can replace what loads. Fix: " + fix(absolute));
         }
@@ -64,20 +71,37 @@ final class LayoutAudit {
         Path existing = absolute;
         while (existing != null && !Files.exists(existing)) existing = existing.getParent();
         if (existing == null || !searched.add(existing + "\0" + library)) return;
-        String writer = writer(existing, false);
+        String writer = writer(existing, existing.equals(absolute) ? WindowsAclAudit.Place.SEARCHED_FOLDER
+                : WindowsAclAudit.Place.PARENT_OF_MISSING_SEARCHED_FOLDER);
         if (writer != null) {
             add((existing.equals(absolute) ? "searched folder " : "parent " + existing + " of searched folder ")
-                    + absolute + " (for " + library + ", before the copy that loads) is " + writer
+                    + absolute + (library.equals(EVERY_LIBRARY) ? " (searched for every library)"
+                            : " (for " + library + ", before the copy that loads)") + " is " + writer
                     + ": a library planted there loads instead. Fix: " + fix(existing)
                     + ", or take the folder out of the search");
         }
         folders(existing.getParent(), library);
     }
 
+    /**
+     * A folder the loader looks in for every library this process loads (the executable's RPATH, LD_LIBRARY_PATH,
+     * the folders the cache is made from): none but root may add a file there. Said once per folder.
+     */
+    void searchedForEveryLibrary(Path folder) {
+        Path absolute = folder.toAbsolutePath().normalize();
+        for (String finding : findings) {
+            if (finding.startsWith("searched folder " + absolute + " ")
+                    || finding.contains(" of searched folder " + absolute + " ")) {
+                return;
+            }
+        }
+        searchedFolder(folder, EVERY_LIBRARY);
+    }
+
     /** The folders above an entry, up to the root: none may let another replace the entry below it. */
     private void folders(Path folder, String role) {
         for (Path at = folder; at != null; at = at.getParent()) {
-            String writer = writer(at, true);
+            String writer = writer(at, WindowsAclAudit.Place.ABOVE_ENTRY);
             if (writer != null) {
                 add("folder " + at + " on the path of " + role + " is " + writer
                         + ": they can replace what lies below it. Fix: " + fix(at));
@@ -91,16 +115,19 @@ final class LayoutAudit {
         }
     }
 
-    private static String fix(Path path) {
-        return Files.getFileAttributeView(path, AclFileAttributeView.class) != null
+    private String fix(Path path) {
+        return windows != null || Files.getFileAttributeView(path, AclFileAttributeView.class) != null
                 ? "grant write access to " + path + " to Administrators and SYSTEM only"
                 : "chown root " + path + " and chmod go-w " + path;
     }
 
     /** Who other than the administrator can write it ("writable by everyone"), or null. */
-    static String writer(Path path, boolean aboveARootEntry) {
+    String writer(Path path, WindowsAclAudit.Place place) {
+        boolean aboveARootEntry = place == WindowsAclAudit.Place.ABOVE_ENTRY;
         try {
-            if (Files.getFileAttributeView(path, AclFileAttributeView.class) != null) return aclWriter(path);
+            if (windows != null || Files.getFileAttributeView(path, AclFileAttributeView.class) != null) {
+                return windowsAudit().writer(path, place);
+            }
             int uid = (Integer) Files.getAttribute(path, "unix:uid");
             int gid = (Integer) Files.getAttribute(path, "unix:gid");
             int mode = (Integer) Files.getAttribute(path, "unix:mode");
@@ -115,28 +142,5 @@ final class LayoutAudit {
         } catch (IOException | UnsupportedOperationException | IllegalArgumentException | ClassCastException e) {
             return null;  // a file system that does not tell: nothing Java can check
         }
-    }
-
-    /** Principals other than Administrators, SYSTEM and TrustedInstaller allowed to write or own it. */
-    private static String aclWriter(Path path) throws IOException {
-        AclFileAttributeView view = Files.getFileAttributeView(path, AclFileAttributeView.class,
-                LinkOption.NOFOLLOW_LINKS);
-        List<String> writers = new ArrayList<>();
-        UserPrincipal owner = view.getOwner();
-        if (!administrator(owner)) writers.add(owner.getName() + " (owner)");
-        for (AclEntry entry : view.getAcl()) {
-            if (entry.type() != AclEntryType.ALLOW || entry.flags().contains(AclEntryFlag.INHERIT_ONLY)) continue;
-            Set<AclEntryPermission> granted = EnumSet.noneOf(AclEntryPermission.class);
-            granted.addAll(entry.permissions());
-            granted.retainAll(WRITES);
-            if (!granted.isEmpty() && !administrator(entry.principal())) writers.add(entry.principal().getName());
-        }
-        return writers.isEmpty() ? null : "writable by " + String.join(", ", writers);
-    }
-
-    private static boolean administrator(UserPrincipal principal) {
-        String name = principal.getName().toLowerCase(Locale.ROOT);
-        String account = name.substring(name.lastIndexOf('\\') + 1);
-        return account.equals("administrators") || account.equals("system") || account.equals("trustedinstaller");
     }
 }

@@ -27,17 +27,25 @@ import java.util.stream.Stream;
  * is pinned (loaded beforehand by its full path) is bound by name, with no search.
  */
 abstract class LibrarySearch {
-    /** One folder of the order: as written in its list, what it means, and the list it comes from. */
-    record Folder(String written, Path path, String place) {
-        /** Whether the loader takes it from the working folder: an empty or relative entry. */
-        boolean fromWorkingFolder() {
-            return written.isEmpty() || !Paths.get(written).isAbsolute();
+    /**
+     * One folder of the order: as written in its list, as the loader expands it ($ORIGIN, $LIB, $PLATFORM), what it
+     * means, and the list it comes from.
+     */
+    record Folder(String written, String expanded, Path path, String place) {
+        Folder(String written, Path path, String place) {
+            this(written, written, path, place);
         }
 
-        /** "/opt/lib", "\"\" (empty: the working folder /srv)", "lib (relative: /srv/lib)". */
+        /** Whether the loader takes it from the working folder: an empty or relative entry, once expanded. */
+        boolean fromWorkingFolder() {
+            return expanded.isEmpty() || !Paths.get(expanded).isAbsolute();
+        }
+
+        /** "/opt/lib", "\"\" (empty: the working folder /srv)", "lib (relative: /srv/lib)", "$LIB (/usr/lib/...)". */
         String meaning() {
-            if (written.isEmpty()) return "\"\" (empty: the working folder " + path + ")";
-            return fromWorkingFolder() ? written + " (relative: " + path + ")" : written;
+            if (expanded.isEmpty()) return "\"\" (empty: the working folder " + path + ")";
+            if (fromWorkingFolder()) return written + " (relative: " + path + ")";
+            return written.equals(expanded) ? written : written + " (expands to " + expanded + ")";
         }
     }
 
@@ -95,11 +103,13 @@ abstract class LibrarySearch {
         if (candidate == null || !Files.isRegularFile(candidate)) return;
         try {
             NativeLibraryFile file = NativeLibraryFile.read(candidate);
+            if (refused(file, candidate, place, copies, malformed)) return;
             if (!file.fits(jvmBits, jvmMachine)) {
                 passedOver.add(candidate + " (" + file.describe() + ")");
                 return;
             }
         } catch (NativeLibraryFile.MalformedFile e) {
+            if (e.identity != null && refused(e.identity, candidate, place, copies, malformed)) return;
             if (e.identity == null || !e.identity.fits(jvmBits, jvmMachine)) {
                 passedOver.add(candidate + " (" + e.getMessage() + ")");
                 return;
@@ -113,6 +123,20 @@ abstract class LibrarySearch {
             if (sameFile(copy.file, candidate)) return;  // the cache names a file of the system folders
         }
         copies.add(new Copy(candidate, place));
+    }
+
+    /**
+     * An ELF file of this word size that glibc refuses outright (another byte order, a bad ELF version): checked
+     * before the machine, it fails the whole load where it is met, so it is taken, marked as the loader's refusal.
+     */
+    private boolean refused(NativeLibraryFile file, Path candidate, String place, List<Copy> copies,
+            String[] malformed) {
+        if (file.format != NativeLibraryFile.Format.ELF || file.bits != jvmBits || file.loaderRefusal == null) {
+            return false;
+        }
+        if (copies.isEmpty()) malformed[0] = "refused by the loader (" + file.loaderRefusal + ")";
+        copies.add(new Copy(candidate, place));
+        return true;
     }
 
     private static boolean sameFile(Path a, Path b) {
@@ -173,6 +197,10 @@ abstract class LibrarySearch {
         private final List<Folder> libraryPath;
         private final boolean useCache;
         private final LoaderPaths loaderPaths;
+        /** The process's executable (the java launcher): its RPATH is searched for every library. Null: unknown. */
+        private final NativeLibraryFile executable;
+        /** Each library found by a search, by its path, with the object whose need it answers (glibc's l_loader). */
+        private final Map<Path, NativeLibraryFile> loaderOf = new HashMap<>();
         private Map<String, List<Path>> cache;
 
         /**
@@ -266,7 +294,7 @@ abstract class LibrarySearch {
             }
 
             /** The dynamic loader mapped into this process. */
-            private static String thisLoader() {
+            static String thisLoader() {
                 try (Stream<String> maps = Files.lines(Paths.get("/proc/self/maps"))) {
                     return maps.filter(line -> line.matches(".* /.*/ld-linux[^/]*\\.so[.0-9]*$")
                             || line.matches(".* /.*/ld\\.so[.0-9]*$"))
@@ -277,13 +305,103 @@ abstract class LibrarySearch {
             }
         }
 
-        /** useCache: false when the loader was told to ignore its cache (ld.so --inhibit-cache). */
+        /**
+         * useCache: false when the loader was told to ignore its cache (ld.so --inhibit-cache); executable: the
+         * process's main program, whose folder $ORIGIN of LD_LIBRARY_PATH means (null: not known).
+         */
         Linux(Map<String, String> environment, Path workingFolder, boolean useCache, LoaderPaths loaderPaths,
-                Map<String, Path> pinned, int jvmBits, String jvmMachine) {
+                NativeLibraryFile executable, Map<String, Path> pinned, int jvmBits, String jvmMachine) {
             super(workingFolder, pinned, jvmBits, jvmMachine);
             this.useCache = useCache;
             this.loaderPaths = loaderPaths;
-            libraryPath = folders(environment.get("LD_LIBRARY_PATH"), "[:;]", workingFolder, "LD_LIBRARY_PATH");
+            this.executable = executable;
+            String value = environment.get("LD_LIBRARY_PATH");
+            libraryPath = new ArrayList<>();
+            if (value != null && !value.isEmpty()) {
+                libraryPath.addAll(expanded(List.of(value.split("[:;]", -1)), executable, "LD_LIBRARY_PATH"));
+            }
+        }
+
+        /** The folders of the executable's RPATH, searched before LD_LIBRARY_PATH for every library. */
+        List<Folder> executableRunPath() {
+            if (executable == null || !executable.runPath.isEmpty()) return List.of();
+            return expanded(executable.rPath, executable, "RPATH of " + executable.path.getFileName());
+        }
+
+        NativeLibraryFile executable() {
+            return executable;
+        }
+
+        /** Notes that this library, found for a need of that object, was loaded by it (its RPATH chain). */
+        void loadedFor(NativeLibraryFile library, NativeLibraryFile needer) {
+            loaderOf.putIfAbsent(library.path, needer);
+        }
+
+        /**
+         * What $LIB and $PLATFORM mean to this loader, asked as for the subfolders: LD_DEBUG=libs shows the
+         * expanded entries of --library-path. Without an answer, Debian's multiarch folder and os.arch.
+         */
+        static String[] expansionsOfThisProcess(String machine) {
+            String lib = multiarch(machine) == null ? "lib" : "lib/" + multiarch(machine);
+            String platform = System.getProperty("os.arch").equals("amd64") ? "x86_64" : System.getProperty("os.arch");
+            String loader = LoaderPaths.thisLoader();
+            if (loader == null) return new String[] {lib, platform};
+            try {
+                String probe = "/pelnarZorvaAuth-probe";
+                ProcessBuilder builder = new ProcessBuilder(loader, "--inhibit-cache", "--library-path",
+                        probe + "/L/$LIB:" + probe + "/P/$PLATFORM", "--preload", "libpelnarZorvaAuthProbe.so",
+                        "--list", loader);
+                for (String variable : List.of("LD_LIBRARY_PATH", "LD_PRELOAD", "LD_AUDIT", "LD_DEBUG_OUTPUT")) {
+                    builder.environment().remove(variable);
+                }
+                builder.environment().put("LD_DEBUG", "libs");
+                builder.redirectOutput(ProcessBuilder.Redirect.DISCARD);
+                Process process = builder.start();
+                process.getOutputStream().close();
+                String told = new String(process.getErrorStream().readNBytes(1 << 20), StandardCharsets.UTF_8);
+                process.waitFor();
+                int at = told.indexOf("search path=");
+                if (at < 0) return new String[] {lib, platform};
+                String list = told.substring(at + "search path=".length()).split("\\s", 2)[0];
+                String shortestLib = null;
+                String shortestPlatform = null;
+                for (String entry : list.split(":")) {
+                    if (entry.startsWith(probe + "/L/") && (shortestLib == null || entry.length() < shortestLib.length())) {
+                        shortestLib = entry;
+                    }
+                    if (entry.startsWith(probe + "/P/")
+                            && (shortestPlatform == null || entry.length() < shortestPlatform.length())) {
+                        shortestPlatform = entry;
+                    }
+                }
+                if (shortestLib != null) lib = shortestLib.substring(probe.length() + 3);
+                if (shortestPlatform != null) platform = shortestPlatform.substring(probe.length() + 3);
+            } catch (IOException | InterruptedException | RuntimeException e) {
+                // the loader cannot be asked: the defaults
+            }
+            return new String[] {lib, platform};
+        }
+
+        private String[] expansions;
+
+        private String[] expansions() {
+            if (expansions == null) expansions = expansionsOfThisProcess(jvmMachine);
+            return expansions;
+        }
+
+        /** $ORIGIN ($ORIGIN, ${ORIGIN}), $LIB and $PLATFORM as glibc expands them; origin: the object's folder. */
+        String expand(String written, NativeLibraryFile object) {
+            java.util.regex.Matcher token = java.util.regex.Pattern
+                    .compile("\\$(?:\\{(ORIGIN|LIB|PLATFORM)\\}|(ORIGIN|LIB|PLATFORM)(?![A-Za-z0-9_]))").matcher(written);
+            StringBuilder expanded = new StringBuilder();
+            while (token.find()) {
+                String name = token.group(1) != null ? token.group(1) : token.group(2);
+                String value = name.equals("LIB") ? expansions()[0] : name.equals("PLATFORM") ? expansions()[1]
+                        : object == null ? "$ORIGIN" : object.path.toAbsolutePath().getParent().toString();
+                token.appendReplacement(expanded, java.util.regex.Matcher.quoteReplacement(value));
+            }
+            token.appendTail(expanded);
+            return expanded.toString();
         }
 
         private static String multiarch(String machine) {
@@ -319,7 +437,7 @@ abstract class LibrarySearch {
         String order() {
             List<String> subfolders = new ArrayList<>(new java.util.LinkedHashSet<>(
                     loaderPaths.subfolders.subList(0, loaderPaths.subfolders.size() - 1)));  // each once
-            return "RPATH, LD_LIBRARY_PATH, RUNPATH, " + (useCache ? CACHE_PLACE : "(cache ignored)") + ", "
+            return "RPATH (the needing file's, up the chain, then the executable's), LD_LIBRARY_PATH, RUNPATH, " + (useCache ? CACHE_PLACE : "(cache ignored)") + ", "
                     + loaderPaths.systemFolders + (!loaderPaths.told ? "; the loader did not say which subfolders it"
                             + " tries first: none shown" : subfolders.isEmpty() ? "" : "; in each folder first "
                             + String.join(", ", subfolders));
@@ -354,7 +472,17 @@ abstract class LibrarySearch {
             }
             List<Folder> order = new ArrayList<>();
             String of = neededBy.path.getFileName().toString();
-            if (neededBy.runPath.isEmpty()) order.addAll(expanded(neededBy.rPath, neededBy, "RPATH of " + of));
+            if (neededBy.runPath.isEmpty()) {
+                // glibc: the RPATH of the needing object, of the one that needed it, and on up (an object with a
+                // RUNPATH has no RPATH), then the executable's; an object loaded by its full path ends the chain.
+                java.util.Set<Path> chain = new java.util.HashSet<>();
+                for (NativeLibraryFile at = neededBy; at != null && chain.add(at.path); at = loaderOf.get(at.path)) {
+                    if (at.runPath.isEmpty()) {
+                        order.addAll(expanded(at.rPath, at, "RPATH of " + at.path.getFileName()));
+                    }
+                }
+                if (executable != null && !chain.contains(executable.path)) order.addAll(executableRunPath());
+            }
             order.addAll(libraryPath);
             order.addAll(expanded(neededBy.runPath, neededBy, "RUNPATH of " + of));
             List<Copy> later = new ArrayList<>();
@@ -365,13 +493,13 @@ abstract class LibrarySearch {
             return search(name, order, later);
         }
 
-        /** The folders of an RPATH or RUNPATH, $ORIGIN being the folder of the needing file. */
-        private List<Folder> expanded(List<String> list, NativeLibraryFile neededBy, String place) {
+        /** The folders of a list (an RPATH, RUNPATH, LD_LIBRARY_PATH), expanded with this object's $ORIGIN. */
+        private List<Folder> expanded(List<String> list, NativeLibraryFile object, String place) {
             List<Folder> folders = new ArrayList<>();
-            String origin = neededBy.path.toAbsolutePath().getParent().toString();
             for (String written : list) {
-                String folder = written.replace("${ORIGIN}", origin).replace("$ORIGIN", origin);
-                folders.add(new Folder(folder, folder.isEmpty() ? workingFolder : workingFolder.resolve(folder), place));
+                String folder = expand(written, object);
+                folders.add(new Folder(written, folder, folder.isEmpty() ? workingFolder : workingFolder.resolve(folder),
+                        place));
             }
             return folders;
         }

@@ -15,6 +15,16 @@ import java.util.Map;
  */
 final class ElfReader {
     private static final int PT_LOAD = 1;
+    private static final int PT_DYNAMIC = 2;
+    private static final long DT_HASH = 4;
+    private static final long DT_STRTAB = 5;
+    private static final long DT_SYMTAB = 6;
+    private static final long DT_STRSZ = 10;
+    private static final long DT_SYMENT = 11;
+    private static final long DT_GNU_HASH = 0x6ffffef5L;
+    private static final long DT_VERSYM = 0x6ffffff0L;
+    private static final long DT_VERDEF = 0x6ffffffcL;
+    private static final long DT_VERNEED = 0x6ffffffeL;
     private static final int PN_XNUM = 0xffff;
     private static final int SHT_NOBITS = 8;
     private static final int SHT_NOTE = 7;
@@ -59,8 +69,21 @@ final class ElfReader {
         int data = bytes.u8(5);
         if (data != 1 && data != 2) throw new LibraryBytes.Malformed("ELF byte order " + data);
         bytes.order(data == 2 ? ByteOrder.BIG_ENDIAN : ByteOrder.LITTLE_ENDIAN);
-        return new NativeLibraryFile(path, NativeLibraryFile.Format.ELF, elfClass == 2 ? 64 : 32,
+        NativeLibraryFile file = new NativeLibraryFile(path, NativeLibraryFile.Format.ELF, elfClass == 2 ? 64 : 32,
                 machineName(bytes.u16(18)));
+        file.loaderRefusal = loaderRefusal(bytes, data);
+        return file;
+    }
+
+    /** glibc's checks after the class and before the machine, in its order, each fatal to the load; null: none. */
+    private static String loaderRefusal(LibraryBytes bytes, int data) {
+        boolean hostBigEndian = ByteOrder.nativeOrder() == ByteOrder.BIG_ENDIAN;
+        if ((data == 2) != hostBigEndian) {
+            return "ELF file data encoding not " + (hostBigEndian ? "big-endian" : "little-endian");
+        }
+        if (bytes.u8(6) != 1) return "ELF file version ident does not match current one";
+        if (bytes.u32(20) != 1) return "ELF file version does not match current one";
+        return null;
     }
 
     static NativeLibraryFile read(NativeLibraryFile file, LibraryBytes bytes) {
@@ -110,7 +133,10 @@ final class ElfReader {
             long tableOffset = is64 ? bytes.s64(0x28) : bytes.u32(0x20);
             int entrySize = bytes.u16(is64 ? 0x3a : 0x2e);
             long count = bytes.u16(is64 ? 0x3c : 0x30);
-            if (tableOffset == 0) return;  // a file without section headers: nothing more to say
+            if (tableOffset == 0 || (count == 0 && entrySize == 0)) {
+                fromDynamicSegment();  // no section headers: the loader reads the dynamic segment, and so do we
+                return;
+            }
             if (entrySize != (is64 ? 64 : 40)) throw new LibraryBytes.Malformed("section header size " + entrySize);
             bytes.table("the section header table", tableOffset, entrySize);
             if (count == 0) count = is64 ? bytes.s64(tableOffset + 32) : bytes.u32(tableOffset + 20);  // over 0xff00
@@ -124,6 +150,96 @@ final class ElfReader {
                         : new Section(bytes.s32(at + 4), bytes.u32(at + 16), bytes.u32(at + 20),
                                 bytes.s32(at + 24), bytes.u32(at + 36), bytes.u32(at + 32)));
             }
+        }
+
+        /**
+         * Sections made from what the dynamic segment names (PT_DYNAMIC, its addresses mapped to file offsets by the
+         * PT_LOAD segments), in the roles the section headers give them: strings, dynamic, symbols, versions.
+         */
+        private void fromDynamicSegment() {
+            long tableOffset = is64 ? bytes.s64(0x20) : bytes.u32(0x1c);
+            int entrySize = bytes.u16(is64 ? 0x36 : 0x2a);
+            int count = bytes.u16(is64 ? 0x38 : 0x2c);
+            List<long[]> loads = new ArrayList<>();  // vaddr, offset, file size
+            long dynamicOffset = -1;
+            long dynamicSize = 0;
+            for (int i = 0; i < count; i++) {
+                long at = tableOffset + (long) i * entrySize;
+                int type = bytes.s32(at);
+                long offset = is64 ? bytes.s64(at + 8) : bytes.u32(at + 4);
+                long vaddr = is64 ? bytes.s64(at + 16) : bytes.u32(at + 8);
+                long fileSize = is64 ? bytes.s64(at + 32) : bytes.u32(at + 16);
+                if (type == PT_LOAD) loads.add(new long[] {vaddr, offset, fileSize});
+                if (type == PT_DYNAMIC) {
+                    dynamicOffset = offset;
+                    dynamicSize = fileSize;
+                }
+            }
+            if (dynamicOffset < 0) return;
+            int dynamicEntry = is64 ? 16 : 8;
+            bytes.table("the dynamic segment", dynamicOffset, dynamicSize);
+            LibraryBytes.count("dynamic entries", dynamicSize / dynamicEntry, MAXIMUM_DYNAMIC);
+            Map<Long, Long> tags = new HashMap<>();
+            for (long at = dynamicOffset; at + dynamicEntry <= dynamicOffset + dynamicSize; at += dynamicEntry) {
+                long tag = is64 ? bytes.s64(at) : bytes.s32(at);
+                if (tag == 0) break;
+                tags.putIfAbsent(tag, is64 ? bytes.s64(at + 8) : bytes.u32(at + 4));
+            }
+            sections.add(new Section(0, 0, 0, 0, 0, 0));
+            if (!tags.containsKey(DT_STRTAB)) return;
+            long strings = fileOffset(loads, tags.get(DT_STRTAB));
+            sections.add(new Section(3, strings, tags.getOrDefault(DT_STRSZ, 0L), 0, 0, 0));
+            sections.add(new Section(SHT_DYNAMIC, dynamicOffset, dynamicSize, 1, dynamicEntry, 0));
+            if (tags.containsKey(DT_SYMTAB)) {
+                long symbolSize = tags.getOrDefault(DT_SYMENT, is64 ? 24L : 16L);
+                long symbols = symbolCount(loads, tags);
+                sections.add(new Section(SHT_DYNSYM, fileOffset(loads, tags.get(DT_SYMTAB)), symbols * symbolSize, 1,
+                        symbolSize, 0));
+                if (tags.containsKey(DT_VERSYM)) {
+                    sections.add(new Section(SHT_GNU_VERSYM, fileOffset(loads, tags.get(DT_VERSYM)), 2 * symbols, 3, 2, 0));
+                }
+            }
+            for (long[] version : new long[][] {{DT_VERNEED, SHT_GNU_VERNEED}, {DT_VERDEF, SHT_GNU_VERDEF}}) {
+                if (!tags.containsKey(version[0])) continue;
+                long offset = fileOffset(loads, tags.get(version[0]));
+                sections.add(new Section((int) version[1], offset, segmentEnd(loads, offset) - offset, 1, 0, 0));
+            }
+        }
+
+        /** The file offset of a loaded address. */
+        private static long fileOffset(List<long[]> loads, long address) {
+            for (long[] load : loads) {
+                if (address >= load[0] && address - load[0] < load[2]) return load[1] + (address - load[0]);
+            }
+            throw new LibraryBytes.Malformed(String.format("a dynamic entry naming address 0x%x outside the file", address));
+        }
+
+        private static long segmentEnd(List<long[]> loads, long offset) {
+            for (long[] load : loads) {
+                if (offset >= load[1] && offset - load[1] < load[2]) return load[1] + load[2];
+            }
+            return offset;
+        }
+
+        /** How many dynamic symbols there are: DT_HASH's chain count, else the end of DT_GNU_HASH's last chain. */
+        private long symbolCount(List<long[]> loads, Map<Long, Long> tags) {
+            if (tags.containsKey(DT_HASH)) return bytes.u32(fileOffset(loads, tags.get(DT_HASH)) + 4);
+            if (!tags.containsKey(DT_GNU_HASH)) return 0;
+            long table = fileOffset(loads, tags.get(DT_GNU_HASH));
+            long buckets = bytes.u32(table);
+            long first = bytes.u32(table + 4);
+            long bloomWords = bytes.u32(table + 8);
+            LibraryBytes.count("hash buckets", buckets, MAXIMUM_SYMBOLS);
+            long bucketsAt = table + 16 + bloomWords * (is64 ? 8 : 4);
+            long last = 0;
+            for (long i = 0; i < buckets; i++) last = Math.max(last, bytes.u32(bucketsAt + 4 * i));
+            if (last < first) return first;
+            long chains = bucketsAt + 4 * buckets;
+            while ((bytes.u32(chains + 4 * (last - first)) & 1) == 0) {
+                last++;
+                LibraryBytes.count("symbols", last, MAXIMUM_SYMBOLS);
+            }
+            return last + 1;
         }
 
         void readInto(NativeLibraryFile file) {

@@ -67,6 +67,11 @@ public final class NativeLibraryFile {
 
     /** One ELF note: its owner's name, its type within that owner's, and its description's bytes. */
     public record Note(String owner, long type, byte[] description) {}
+    /**
+     * Why glibc's loader refuses an ELF file of its own word size outright, failing the whole load rather than
+     * passing it over (another byte order, an ELF version other than 1), as its open_verify does; null: it does not.
+     */
+    public String loaderRefusal;
 
     NativeLibraryFile(Path path, Format format, int bits, String machine) {
         this.path = path;

@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
+import com.brivane.kalmora.Ostrevo.Base.User.diagnose.application.ApplicationLoad;
 import com.brivane.kalmora.Ostrevo.Base.User.libraryfile.NativeLibraryFile;
 import java.io.IOException;
 import java.io.InputStream;
@@ -36,6 +37,8 @@ class DiagnoseTest {
     private static final Path STAND_IN_DIR = property("pelnar.standInDir");
     private static final Path INCOMPLETE_ACL_DIR = property("pelnar.incompleteAclDir");
     private static final Path DEMO_FILE = property("pelnar.demoFile");
+    private static final Path TESTS_JAR = property("pelnar.diagnoseTestsJar");
+    private static final Path PLANTED_LIBRARY = property("pelnar.plantedLibrary");
     private static final String ENABLED = "--enable-native-access=" + MODULE;
     private static final String[] STAND_INS = {"libkemloSess90x64.so", "libkemloAcl90x64.so", "libkemloStandInScript.so"};
 
@@ -114,7 +117,13 @@ class DiagnoseTest {
     /** The same in this working folder (null: the test's). */
     private static Run diagnose(List<String> jvmOptions, String libraryPath, String loaderPath, Map<String, String> environment,
             Path workingFolder, String... arguments) throws Exception {
-        List<String> command = java();
+        return diagnose(null, jvmOptions, libraryPath, loaderPath, environment, workingFolder, arguments);
+    }
+
+    /** The same with this java (null: this JDK's), started through the loader as java() starts it. */
+    private static Run diagnose(String java, List<String> jvmOptions, String libraryPath, String loaderPath,
+            Map<String, String> environment, Path workingFolder, String... arguments) throws Exception {
+        List<String> command = java == null ? java() : new ArrayList<>(List.of(LOADER, "--inhibit-cache", java));
         command.add("-Xcheck:jni");
         command.addAll(jvmOptions);
         command.add("-Djava.library.path=" + libraryPath);
@@ -161,7 +170,7 @@ class DiagnoseTest {
         if (Runtime.version().feature() >= 24) options.add("--illegal-native-access=deny");  // the one flag suffices
         Run run = diagnose(options, BRIDGE_DIR.toString(), STAND_IN_DIR.toString(), Map.of(),
                 "--init", "product=" + DEMO_FILE);
-        run.exits(0);
+        run.exits(Diagnose.STAND_INS);  // the stand-ins in the product's place: never 0
         run.has("Would load:        " + BRIDGE_DIR.resolve("libpelnarZorvaAuth.so"));
         run.has("Format:            ELF 64-bit x86-64\n");
         run.has("\nLD_LIBRARY_PATH:   " + STAND_IN_DIR + "\n");
@@ -187,6 +196,44 @@ class DiagnoseTest {
         String version = read(getconf.getInputStream()).trim();
         assertEquals(0, getconf.waitFor());
         return version.replaceFirst("^glibc ", "").replace(".", "\\.");
+    }
+
+    /**
+     * The JSON report, read by python3's json as a pipeline would: the status it holds is the exit status, each
+     * library has its file and how it is found, each finding its what, where and fix; a name holding U+202E is
+     * escaped. An empty LD_LIBRARY_PATH entry makes a finding, so nothing is loaded.
+     */
+    @Test
+    void jsonReportHoldsTheLibrariesTheFindingsAndTheStatus() throws Exception {
+        Path work = Files.createDirectories(directory.resolve("work"));
+        Path named = Files.createDirectories(directory.resolve("right\u202eleft"));
+        for (String name : STAND_INS) Files.copy(STAND_IN_DIR.resolve(name), named.resolve(name));
+        Run run = diagnose(List.of(ENABLED), BRIDGE_DIR.toString(), named + ":", Map.of(), work, "--json");
+        run.exits(Diagnose.FINDINGS);
+        assertFalse(run.out.contains("\u202e"), run.out);
+        String check = String.join("\n",
+                "import json, sys",
+                "report = json.load(sys.stdin)",
+                "assert set(report) == {'status', 'meaning', 'loaded', 'libraries', 'findings', 'problems'}, report",
+                "assert report['status'] == int(sys.argv[1]) and report['loaded'] is False, report",
+                "assert isinstance(report['meaning'], str)",
+                "files = {l['name']: l for l in report['libraries']}",
+                "assert set(files['libkemloSess90x64.so']) == {'name', 'file', 'foundBy', 'neededBy'}",
+                "assert files['libkemloSess90x64.so']['file'] == sys.argv[2] + '/libkemloSess90x64.so', files",
+                "assert files['libkemloSess90x64.so']['foundBy'] == 'LD_LIBRARY_PATH', files",
+                "assert files['libkemloSess90x64.so']['neededBy'] == 'libpelnarZorvaAuth.so', files",
+                "assert files['libpelnarZorvaAuth.so']['neededBy'] is None, files",
+                "assert report['findings'], report",
+                "for item in report['findings'] + report['problems']:",
+                "    assert set(item) == {'what', 'where', 'fix'} and isinstance(item['what'], str), item",
+                "    assert item['fix'] is None or isinstance(item['fix'], str), item",
+                "assert any(f['where'] == sys.argv[3] and 'empty' in f['what'] for f in report['findings']), report");
+        Process python = new ProcessBuilder("python3", "-c", check, String.valueOf(Diagnose.FINDINGS), named.toString(),
+                work.toString()).redirectErrorStream(true).start();
+        python.getOutputStream().write(run.out.getBytes(StandardCharsets.UTF_8));
+        python.getOutputStream().close();
+        String told = read(python.getInputStream());
+        assertEquals(0, python.waitFor(), told + "\n" + run.out);
     }
 
     @Test
@@ -332,20 +379,22 @@ class DiagnoseTest {
                 + STAND_IN_DIR.resolve("libkemloStandInScript.so") + " (RUNPATH of libkemloSess90x64.so)\n");
         boolean missing = run.out.contains("    libkemloStandInScript.so: MISSING, needed by libkemloSess90x64.so\n");
         assertTrue(foundThroughRunPath != missing, run.out);
-        run.exits(foundThroughRunPath ? 0 : 1);
+        run.exits(foundThroughRunPath ? Diagnose.STAND_INS : Diagnose.DOES_NOT_LOAD);
     }
 
     @Test
     void clientLibraryLackingAFunction() throws Exception {
-        Run run = diagnose(BRIDGE_DIR.toString(), INCOMPLETE_ACL_DIR + ":" + STAND_IN_DIR);
+        Path folder = standInsWithout("libkemloAcl90x64.so");  // one copy of each: no finding, so it is loaded
+        Files.copy(INCOMPLETE_ACL_DIR.resolve("libkemloAcl90x64.so"), folder.resolve("libkemloAcl90x64.so"));
+        Run run = diagnose(BRIDGE_DIR.toString(), folder.toString());
         run.exits(1);
-        run.has("  libkemloAcl90x64.so: " + INCOMPLETE_ACL_DIR.resolve("libkemloAcl90x64.so") + " (LD_LIBRARY_PATH)\n");
+        run.has("  libkemloAcl90x64.so: " + folder.resolve("libkemloAcl90x64.so") + " (LD_LIBRARY_PATH)\n");
         run.has("lacking what libpelnarZorvaAuth.so takes from the libraries it needs: kemloAclFree\n");
         run.has("undefined symbol: kemloAclFree");
         run.has("  - no library that libpelnarZorvaAuth.so needs defines kemloAclFree: none of libkemloSess90x64.so ("
-                + STAND_IN_DIR.resolve("libkemloSess90x64.so") + "), libkemloAcl90x64.so ("
-                + INCOMPLETE_ACL_DIR.resolve("libkemloAcl90x64.so") + "), libc.so.6 (");
-        run.has("; by its name kemloAclFree belongs to libkemloAcl90x64.so (" + INCOMPLETE_ACL_DIR.resolve("libkemloAcl90x64.so")
+                + folder.resolve("libkemloSess90x64.so") + "), libkemloAcl90x64.so ("
+                + folder.resolve("libkemloAcl90x64.so") + "), libc.so.6 (");
+        run.has("; by its name kemloAclFree belongs to libkemloAcl90x64.so (" + folder.resolve("libkemloAcl90x64.so")
                 + "). Fix: a library found is not the product's client library of the version this bridge is built for");
         run.has("Fix:               a client library found lacks a function the bridge needs");
     }
@@ -366,7 +415,7 @@ class DiagnoseTest {
     void thirtyTwoBitClientLibraryIsPassedOverAsTheLoaderDoes() throws Exception {
         Files.write(directory.resolve("libkemloAcl90x64.so"), TestImages.elf32Header());
         Run run = diagnose(BRIDGE_DIR.toString(), directory + ":" + STAND_IN_DIR);
-        run.exits(0);
+        run.exits(Diagnose.STAND_INS);
         run.has("  libkemloAcl90x64.so: passed over " + directory.resolve("libkemloAcl90x64.so") + " (ELF 32-bit i386)\n");
         run.has("  libkemloAcl90x64.so: " + STAND_IN_DIR.resolve("libkemloAcl90x64.so") + " (LD_LIBRARY_PATH)\n");
     }
@@ -391,7 +440,7 @@ class DiagnoseTest {
         environment.put("SystemRoot", directory.resolve("windows").toString());
 
         Run run = diagnose(List.of(ENABLED), BRIDGE_DIR.toString(), null, environment, "--file", bridge.toString());
-        run.exits(1);
+        run.exits(Diagnose.FINDINGS);  // Windows searches the working folder before PATH
         run.has("Format:            PE 64-bit x86-64\n");
         run.has("\nPATH:              " + path + "\n");
         run.has("  kemloSess90x64.dll: " + path.resolve("KEMLOSESS90X64.DLL") + " (PATH)\n");
@@ -438,7 +487,7 @@ class DiagnoseTest {
         Process process = builder.start();
         String output = read(process.getInputStream());
         Run warned = new Run(process.waitFor(), output, "");
-        warned.exits(0);
+        warned.exits(Diagnose.NO_NATIVE_ACCESS);
         warned.has("Native access:     not enabled (" + ENABLED + ")\n");
         warned.has("WARNING: A restricted method in java.lang.System has been called\n");
         warned.has("  - native access is not enabled: JDK " + Runtime.version().feature());
@@ -493,7 +542,7 @@ class DiagnoseTest {
             new Crafted("a 2 MB file for another machine without NULs, under a client library's name", folder -> {
                 Files.write(folder.resolve("libkemloAcl90x64.so"), withoutNuls(arm, 2 << 20));
                 return new String[] {BRIDGE_DIR.toString(), folder + ":" + STAND_IN_DIR};
-            }, 0, "  libkemloAcl90x64.so: passed over {}/libkemloAcl90x64.so (malformed: a ELF 64-bit ARM file whose"
+            }, Diagnose.STAND_INS, "  libkemloAcl90x64.so: passed over {}/libkemloAcl90x64.so (malformed: a ELF 64-bit ARM file whose"
                     + " headers do not hold ("),
             new Crafted("65,536 needed entries pointing at one 1 MB string", folder -> {
                 TestImages.Elf elf = new TestImages.Elf();
@@ -532,6 +581,16 @@ class DiagnoseTest {
                 return new String[] {folder.toString(), STAND_IN_DIR.toString()};
             }, 1, "Format:            cannot be read: malformed: a ELF 64-bit x86-64 file whose headers do not hold"
                     + " (e_phnum 0xffff, which the loader does not handle)\n"),
+            new Crafted("a client library whose e_version is 2, before the product's", folder -> {
+                byte[] acl = Files.readAllBytes(STAND_IN_DIR.resolve("libkemloAcl90x64.so"));
+                acl[20] = 2;  // glibc's open_verify: "ELF file version does not match current one", fatal
+                Files.write(folder.resolve("libkemloAcl90x64.so"), acl);
+                for (String name : List.of("libkemloSess90x64.so", "libkemloStandInScript.so")) {
+                    Files.copy(STAND_IN_DIR.resolve(name), folder.resolve(name));
+                }
+                return new String[] {BRIDGE_DIR.toString(), folder.toString()};
+            }, 1, "  libkemloAcl90x64.so: {}/libkemloAcl90x64.so (LD_LIBRARY_PATH)\n    refused by the loader (ELF file"
+                    + " version does not match current one) -- not loaded\n"),
             new Crafted("a needed name holding ESC[2K and a carriage return", folder -> {
                 Files.write(folder.resolve("libescape.so"), TestImages.elf64Needing("lib\u001b[2K\rgone.so"));
                 return new String[] {BRIDGE_DIR.toString(), null, "--file", folder.resolve("libescape.so").toString()};
@@ -568,8 +627,11 @@ class DiagnoseTest {
         }
     }
 
-    /** The layout's folders, made under root: the product's (a copy of the stand-ins), the working folder. */
-    private record Folders(Path root, Path product, Path work) {
+    /**
+     * The layout's folders, made under root: the product's (a copy of the stand-ins), the working folder; whether a
+     * plant that writes the marker was planted (its marker must never appear in the diagnosis' run).
+     */
+    private record Folders(Path root, Path product, Path work, boolean[] planted) {
         Path folder(String name) throws IOException {
             Path folder = Files.createDirectories(root.resolve(name));
             Files.setPosixFilePermissions(folder, java.nio.file.attribute.PosixFilePermissions.fromString("rwxr-xr-x"));
@@ -582,9 +644,40 @@ class DiagnoseTest {
             Files.setPosixFilePermissions(file, java.nio.file.attribute.PosixFilePermissions.fromString("rwxr-xr-x"));
             return file;
         }
+
+        /** The planted session library (its load writes the marker) under that name in the folder. */
+        Path plantMarked(Path folder, String name) throws IOException {
+            planted[0] = true;
+            Path file = Files.copy(PLANTED_LIBRARY, folder.resolve(name));
+            Files.setPosixFilePermissions(file, java.nio.file.attribute.PosixFilePermissions.fromString("rwxr-xr-x"));
+            return file;
+        }
+
+        /**
+         * A JDK of this layout's own, {root}/jdk: a copy of java in bin, links to everything else of this JDK (its
+         * lib a folder of links), so that the launcher's RPATH ($ORIGIN:$ORIGIN/../lib) means folders of the layout.
+         * Returns the option that runs it.
+         */
+        String jdk() throws IOException {
+            Path home = Paths.get(System.getProperty("java.home")).toRealPath();
+            Path jdk = folder("jdk");
+            try (java.util.stream.Stream<Path> entries = Files.list(home)) {
+                for (Path entry : entries.toList()) {
+                    String name = entry.getFileName().toString();
+                    if (!name.equals("bin") && !name.equals("lib")) Files.createSymbolicLink(jdk.resolve(name), entry);
+                }
+            }
+            try (java.util.stream.Stream<Path> entries = Files.list(home.resolve("lib"))) {
+                Path lib = folder("jdk/lib");
+                for (Path entry : entries.toList()) Files.createSymbolicLink(lib.resolve(entry.getFileName()), entry);
+            }
+            Files.copy(home.resolve("bin/java"), folder("jdk/bin").resolve("java"),
+                    java.nio.file.StandardCopyOption.COPY_ATTRIBUTES);
+            return "java=" + jdk.resolve("bin/java");
+        }
     }
 
-    /** Sets the layout up; returns LD_LIBRARY_PATH, then JVM options. */
+    /** Sets the layout up; returns LD_LIBRARY_PATH, then JVM options ("java=<path>": run that java). */
     private interface LayoutSetup {
         List<String> make(Folders folders) throws Exception;
     }
@@ -594,7 +687,7 @@ class DiagnoseTest {
         String acl = "libkemloAcl90x64.so";
         return List.of(
             new Layout("an empty LD_LIBRARY_PATH entry, a library planted in the working folder", f -> {
-                f.plant(f.work, sess);
+                f.plantMarked(f.work, sess);
                 return List.of(":" + f.product);
             }, 4, "\n  entry \"\" (empty: the working folder {work})\n",
                 "\n  " + sess + ": {work}/" + sess + " (LD_LIBRARY_PATH)\n",
@@ -603,7 +696,7 @@ class DiagnoseTest {
                 "\n  - LD_LIBRARY_PATH entry \"\" (empty: the working folder {work}) is searched for " + acl
                         + " before {product}/" + acl + ": a " + acl + " planted in the working folder loads instead"),
             new Layout("a relative LD_LIBRARY_PATH entry", f -> {
-                f.plant(f.folder("work/lib"), acl);
+                f.plantMarked(f.folder("work/lib"), acl);
                 return List.of("lib:" + f.product);
             }, 4, "\n  entry lib (relative: {work}/lib)\n", "\n  " + acl + ": {work}/lib/" + acl + " (LD_LIBRARY_PATH)\n",
                 "\n  - " + acl + " is taken from the LD_LIBRARY_PATH entry lib (relative: {work}/lib): whatever the working"
@@ -616,7 +709,7 @@ class DiagnoseTest {
                 "\n  - searched folder {root}/open (for " + sess + ", before the copy that loads) is writable by everyone"
                         + " (mode 0777): a library planted there loads instead. Fix: chown root {root}/open and chmod go-w"),
             new Layout("a product library shadowed by a second copy", f -> {
-                f.plant(f.folder("first"), acl);
+                f.plantMarked(f.folder("first"), acl);
                 return List.of(f.root.resolve("first") + ":" + f.product);
             }, 4, "\n  " + acl + ": {root}/first/" + acl + " (LD_LIBRARY_PATH)\n    shadows {product}/" + acl
                         + " (LD_LIBRARY_PATH)\n",
@@ -632,9 +725,9 @@ class DiagnoseTest {
                 return List.of(f.product.toString());
             }, 4, "\n  - " + sess + " {product}/" + sess + " is owned by uid 65534, not root"),
             new Layout("pinned, with a copy planted in the working folder", f -> {
-                f.plant(f.work, sess);  // first on the search path: the pin refuses an empty entry
-                return List.of(f.work + ":" + f.product, "-Dpelnar" + "ZorvaAuth.productDir=" + f.product);
-            }, 0, "\nProduct libraries: pinned to {product} (" + Diagnose.PRODUCT_DIR_PROPERTY + ")",
+                f.plantMarked(f.work, sess);
+                return List.of(f.product.toString(), "-Dpelnar" + "ZorvaAuth.productDir=" + f.product);
+            }, Diagnose.STAND_INS, "\nProduct libraries: pinned to {product} (" + Diagnose.PRODUCT_DIR_PROPERTY + ")",
                 "\n  " + sess + ": {product}/" + sess + " (pinned)\n", "\nLoading:           System.load(\"{product}/" + sess
                         + "\") (pinned)\n"),
             new Layout("a pinned folder that lacks a library", f -> {
@@ -657,20 +750,90 @@ class DiagnoseTest {
             }, 1, "\n  " + acl + ": {product}/" + acl + " -- is ELF 32-bit i386, this JVM is 64-bit x86-64\n"),
             new Layout("a product library in a glibc-hwcaps subfolder of the product's folder", f -> {
                 assumeTrue(HWCAPS_LEVEL != null, "the loader searches no glibc-hwcaps subfolder on this CPU");
-                f.plant(f.folder("product/glibc-hwcaps/" + HWCAPS_LEVEL), acl);
+                f.plantMarked(f.folder("product/glibc-hwcaps/" + HWCAPS_LEVEL), acl);
                 return List.of(f.product.toString());
             }, 4, "\n  " + acl + ": {product}/glibc-hwcaps/" + HWCAPS_LEVEL + "/" + acl + " (LD_LIBRARY_PATH)\n    shadows"
                         + " {product}/" + acl + " (LD_LIBRARY_PATH)\n",
                 "\n  - " + acl + " is found in 2 places: {product}/glibc-hwcaps/" + HWCAPS_LEVEL + "/" + acl),
-            new Layout("a clean layout", f -> List.of(f.product.toString()), 0,
-                "\n  " + sess + ": {product}/" + sess + " (LD_LIBRARY_PATH)\n"));
+            new Layout("the demo's stand-ins in the product's place", f -> List.of(f.product.toString()),
+                Diagnose.STAND_INS, "\n  " + sess + ": {product}/" + sess + " (LD_LIBRARY_PATH)\n",
+                " is the demo's stand-in, not the product"),
+            new Layout("a clean layout", f -> {
+                Path product = f.folder("clean");
+                for (String name : List.of(sess, acl)) Files.copy(PLANTED_LIBRARY, product.resolve(name));
+                return List.of(product.toString());
+            }, Diagnose.LOADS, "\n  " + sess + ": {root}/clean/" + sess + " (LD_LIBRARY_PATH)\n", "\nNo problems found.\n"),
+            new Layout("an empty entry after the product's, nothing planted yet", f -> List.of(f.product + ":"),
+                Diagnose.FINDINGS, "\n  - LD_LIBRARY_PATH entry \"\" (empty: the working folder {work}) is searched for"
+                        + " every library this JVM and the product load (libc.so.6, the C++ runtime",
+                "\nLoaded:            no, not loaded: what would load is flagged"),
+            new Layout("a world-writable entry after the product's, nothing planted yet", f -> {
+                Path open = f.folder("open");
+                Files.setPosixFilePermissions(open, java.nio.file.attribute.PosixFilePermissions.fromString("rwxrwxrwx"));
+                return List.of(f.product + ":" + open);
+            }, Diagnose.FINDINGS, "\n  - searched folder {root}/open (searched for every library) is writable by"
+                    + " everyone (mode 0777)"),
+            new Layout("a JDK folder owned by another user, a plant in its lib", f -> {
+                String java = f.jdk();
+                f.plantMarked(f.root.resolve("jdk/lib"), sess);
+                Files.setAttribute(f.root.resolve("jdk/lib"), "unix:uid", 65534);
+                return List.of(f.product.toString(), java);
+            }, Diagnose.FINDINGS, "\n  " + sess + ": {root}/jdk/bin/../lib/" + sess + " (RPATH of java)\n",
+                "\n  - searched folder {root}/jdk/lib (for " + acl + ", before the copy that loads) is owned by uid 65534,"
+                        + " not root"),
+            new Layout("an $ORIGIN entry", f -> {
+                String java = f.jdk();
+                return List.of("$ORIGIN/../../product", java);
+            }, Diagnose.STAND_INS, "\n  " + sess + ": {root}/jdk/bin/../../product/" + sess + " (LD_LIBRARY_PATH)\n"),
+            new Layout("a $PLATFORM entry", f -> {
+                Path platform = f.folder("platform/" + PLATFORM);
+                for (String name : STAND_INS) f.plant(platform, name);
+                return List.of(f.root.resolve("platform") + "/$PLATFORM");
+            }, Diagnose.STAND_INS, "\n  " + acl + ": {root}/platform/" + PLATFORM + "/" + acl + " (LD_LIBRARY_PATH)\n"),
+            // The pin resolves the links first: link/../product is elsewhere/product, not {root}/product.
+            new Layout("a pinned folder named with .. after a link", f -> {
+                Path target = f.folder("elsewhere/deep");
+                for (String name : STAND_INS) f.plant(f.folder("elsewhere/product"), name);
+                Files.createSymbolicLink(f.root.resolve("link"), target);
+                return List.of(f.product.toString(), "-D" + Diagnose.PRODUCT_DIR_PROPERTY + "=" + f.root + "/link/../product");
+            }, Diagnose.STAND_INS, "\n  " + sess + ": {root}/elsewhere/product/" + sess + "\n"),
+            new Layout("a plant of the product's own dependency", f -> {
+                f.plant(f.folder("deps"), "libkemloStandInScript.so");
+                return List.of(f.root.resolve("deps") + ":" + f.product);
+            }, Diagnose.STAND_INS, "\n    libkemloStandInScript.so: {root}/deps/libkemloStandInScript.so (LD_LIBRARY_PATH)\n"),
+            new Layout("a plant of the product's own dependency, pinned", f -> {
+                f.plant(f.folder("deps"), "libkemloStandInScript.so");
+                return List.of(f.root.resolve("deps").toString(), "-D" + Diagnose.PRODUCT_DIR_PROPERTY + "=" + f.product);
+            }, Diagnose.STAND_INS, "\n  libkemloStandInScript.so: {product}/libkemloStandInScript.so (needed by the"
+                    + " product's libraries, loaded with them)\n",
+                "\n    libkemloStandInScript.so: {product}/libkemloStandInScript.so (pinned)\n"),
+            new Layout("a pinned library without section headers", f -> {
+                Path file = f.product.resolve(acl);
+                byte[] image = Files.readAllBytes(file);
+                java.util.Arrays.fill(image, 0x28, 0x30, (byte) 0);  // e_shoff: the loader reads the program headers
+                java.util.Arrays.fill(image, 0x3a, 0x40, (byte) 0);  // e_shentsize, e_shnum, e_shstrndx
+                Files.write(file, image);
+                return List.of(f.product.toString(), "-D" + Diagnose.PRODUCT_DIR_PROPERTY + "=" + f.product);
+            }, Diagnose.STAND_INS, "\n  " + acl + ": {product}/" + acl + "\n",
+                "\n  " + acl + ": {product}/" + acl + " (pinned)\n"),
+            new Layout("a name holding U+202E", f -> {
+                Path named = f.folder("right\u202eleft");
+                for (String name : STAND_INS) f.plant(named, name);
+                return List.of(named.toString());
+            }, Diagnose.STAND_INS, "\n  " + sess + ": {root}/right\\u202eleft/" + sess + " (LD_LIBRARY_PATH)\n"));
     }
 
+    /** What $PLATFORM means to this loader on this machine (AT_PLATFORM: x86_64 on x86-64). */
+    private static final String PLATFORM = System.getProperty("os.arch").equals("amd64") ? "x86_64"
+            : System.getProperty("os.arch");
+
     /**
-     * The diagnosis against the loader itself: in each layout it names the file the loader then loads for each
-     * product library (the loader's own LD_DEBUG=libs "calling init" lines), and it raises the findings with the
-     * documented exit status. Files the tests make are root's when they run as root; as another user every one of
-     * them would be a finding, so the audit cases need root.
+     * The diagnosis against the loader itself: in each layout it names the file the loader loads for each product
+     * library and their own need (the LD_DEBUG=libs "calling init" lines of the application, loading the bridge as
+     * it does in the same environment and working folder), and raises the findings with the documented exit status.
+     * It audits first and loads last: with a finding it loads nothing, and no plant of any layout ever runs in it.
+     * Files the tests make are root's when they run as root; as another user every one of them would be a finding,
+     * so the audit cases need root.
      */
     @ParameterizedTest
     @MethodSource("layouts")
@@ -678,30 +841,72 @@ class DiagnoseTest {
         assumeTrue((Integer) Files.getAttribute(directory, "unix:uid") == 0,
                 "the audit trusts root alone: run as root to make a layout with no finding in it");
         Path root = directory.toRealPath();
-        Folders folders = new Folders(root, null, null);
-        folders = new Folders(root, folders.folder("product"), folders.folder("work"));
+        Folders folders = new Folders(root, null, null, new boolean[1]);
+        folders = new Folders(root, folders.folder("product"), folders.folder("work"), folders.planted);
         for (String name : STAND_INS) folders.plant(folders.product, name);
         List<String> made = layout.setup.make(folders);
         List<String> options = new ArrayList<>(List.of(ENABLED));
-        options.addAll(made.subList(1, made.size()));
-        Run run = diagnose(options, BRIDGE_DIR.toString(), made.get(0), Map.of("LD_DEBUG", "libs"), folders.work);
+        String javaPath = null;
+        for (String option : made.subList(1, made.size())) {
+            if (option.startsWith("java=")) javaPath = option.substring("java=".length());
+            else options.add(option);
+        }
+        Path marker = root.resolve("plant-ran");
+        Map<String, String> environment = folders.planted[0]
+                ? Map.of("LD_DEBUG", "libs", "PELNAR_PLANT_MARKER", marker.toString()) : Map.of("LD_DEBUG", "libs");
+        Run run = diagnose(javaPath, options, BRIDGE_DIR.toString(), made.get(0), environment, folders.work);
         for (String line : layout.lines) {
             run.has(line.replace("{work}", folders.work.toString()).replace("{product}", folders.product.toString())
                     .replace("{root}", root.toString()));
         }
         run.exits(layout.exit);
-        assertEquals(layout.exit == Diagnose.LOADS_WITH_FINDINGS, run.out.contains("\nFindings"), run.out);
-        for (String name : new String[] {"libkemloSess90x64.so", "libkemloAcl90x64.so"}) {
-            java.util.regex.Matcher named = java.util.regex.Pattern.compile("\n  " + name + ": (/[^ \n]*)").matcher(run.out);
-            java.util.regex.Matcher loaded = java.util.regex.Pattern.compile("calling init: ([^\n]*" + name + ")\n").matcher(run.err);
+        assertEquals(layout.exit == Diagnose.FINDINGS, run.out.contains("\nFindings"), run.out);
+        assertFalse(Files.exists(marker), "the diagnosis ran the plant:\n" + run.out + run.err);
+        if (layout.exit == Diagnose.FINDINGS || layout.exit == Diagnose.DOES_NOT_LOAD) {
+            assertFalse(run.err.matches("(?s).*calling init: [^\n]*/libkemlo[^\n]*.*"), "loaded though flagged:\n" + run.err);
+        }
+        assumeTrue(folders.planted[0] || layout.exit != Diagnose.FINDINGS || !made.get(0).contains(":"),
+                "nothing planted: what the application loads is what the other rows hold");
+
+        Run application = application(javaPath, options, BRIDGE_DIR.toString(), made.get(0), folders.work);
+        for (String name : new String[] {"libkemloSess90x64.so", "libkemloAcl90x64.so", "libkemloStandInScript.so"}) {
+            java.util.regex.Matcher named = java.util.regex.Pattern.compile("\n +" + name + ": (/[^ \n]*)").matcher(run.out);
+            java.util.regex.Matcher loaded = java.util.regex.Pattern.compile("calling init: ((?:[^\n]*/)?" + name + ")\n")
+                    .matcher(application.err);
+            boolean shown = named.find();
+            boolean ran = loaded.find();
+            if (!shown && !ran && name.equals("libkemloStandInScript.so")) continue;  // a product that needs none
             if (layout.exit == Diagnose.DOES_NOT_LOAD) {
-                assertFalse(loaded.find(), "loaded though the diagnosis says it does not:\n" + run.err);
+                assertFalse(ran, "the application loaded it though the diagnosis says it does not:\n"
+                        + application.err);
                 continue;
             }
-            assertTrue(named.find() && loaded.find(), run.out + run.err);
-            assertEquals(Paths.get(named.group(1)), folders.work.resolve(loaded.group(1)).normalize(), run.out);
-            assertFalse(loaded.find(), "loaded twice:\n" + run.err);
+            assertTrue(shown && ran, name + ":\n" + run.out + application.out + application.err);
+            Path loadedFile = folders.work.resolve(loaded.group(1));
+            assertEquals(Paths.get(named.group(1).replace("\\u202e", "\u202e")).toRealPath(), loadedFile.toRealPath(),
+                    run.out);
+            assertFalse(loaded.find(), "loaded twice:\n" + application.err);
         }
+    }
+
+    /** The application's load of the bridge in a JVM of its own, as the layout runs it, LD_DEBUG=libs. */
+    private static Run application(String java, List<String> jvmOptions, String libraryPath, String loaderPath,
+            Path workingFolder) throws Exception {
+        List<String> command = java == null ? java() : new ArrayList<>(List.of(LOADER, "--inhibit-cache", java));
+        command.addAll(jvmOptions);
+        command.add("-Djava.library.path=" + libraryPath);
+        command.addAll(List.of("--module-path", BRIDGE_JAR.toString(), "--add-modules", MODULE, "-cp",
+                TESTS_JAR.toString(), ApplicationLoad.class.getName()));
+        ProcessBuilder builder = new ProcessBuilder(command).directory(workingFolder.toFile());
+        builder.environment().remove("LD_LIBRARY_PATH");
+        if (loaderPath != null) builder.environment().put("LD_LIBRARY_PATH", loaderPath);
+        builder.environment().put("LD_DEBUG", "libs");
+        builder.environment().remove("PELNAR_PLANT_MARKER");
+        Process process = builder.start();
+        process.getOutputStream().close();
+        CompletableFuture<String> err = CompletableFuture.supplyAsync(() -> read(process.getErrorStream()));
+        String out = read(process.getInputStream());
+        return new Run(process.waitFor(), out, err.get());
     }
 
     /**
@@ -718,7 +923,8 @@ class DiagnoseTest {
                 .map(line -> "glibc-hwcaps/" + line.split(" ")[0]).toList();
         assertFalse(system.isEmpty(), "the loader's --help lists no system search path");
         Run run = diagnose(BRIDGE_DIR.toString(), STAND_IN_DIR.toString());
-        run.has("\nSearch order:      RPATH, LD_LIBRARY_PATH, RUNPATH, (cache ignored), [" + String.join(", ", system) + "]"
+        run.has("\nSearch order:      RPATH (the needing file's, up the chain, then the executable's), LD_LIBRARY_PATH,"
+                + " RUNPATH, (cache ignored), [" + String.join(", ", system) + "]"
                 + (levels.isEmpty() ? "" : "; in each folder first " + String.join(", ", levels)));
     }
 

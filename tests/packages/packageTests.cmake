@@ -1,6 +1,5 @@
-# The checks of the install tree and of the packages, which keep the
-# install tables of the README true. Included by CMakeLists.txt; the file
-# lists are packaging's.
+# The packages made for the checks of them (tests/shipped), and the install
+# tree run. Included by CMakeLists.txt; the file lists are packaging's.
 set(packages ${CPACK_PACKAGE_DIRECTORY})
 set(releaseFiles ${bridgeFiles} ${jniFiles} ${javaFiles} ${diagnoseFiles})
 set(releasePackage ${packages}/${releaseArchive}.${archiveExtension})
@@ -15,50 +14,12 @@ if(demoDebugComponents)
   list(APPEND archives ${demoDebugPackage})
 endif()
 
-# check_package(<test name> <fixture> <package> <top folder> <files...> [DEPENDS <relation>...]): a .deb's
-# Depends holds each relation given, and names a Java runtime if and only if the package has a program in bin/.
-function(check_package name fixture package top)
-  cmake_parse_arguments(PARSE_ARGV 4 arg "" "" DEPENDS)
-  add_test(NAME ${name}
-    COMMAND ${CMAKE_COMMAND} -DPACKAGE=${package} -DTOP=${top} "-DFILES=${arg_UNPARSED_ARGUMENTS}"
-            "-DDEPENDS=${arg_DEPENDS}"
-            -DEXPECT_FILES=${PELNAR_TEST_SUPPORT_DIR}/expectFiles.cmake -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name}
-            -P ${CMAKE_CURRENT_SOURCE_DIR}/checkPackage.cmake)
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${fixture} LABELS package)
-endfunction()
-
 add_test(NAME archivesMade
   COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DGENERATOR=${archiveGenerator}
           "-DPACKAGES=${archives}" -P ${CMAKE_CURRENT_SOURCE_DIR}/makePackages.cmake)
 set_tests_properties(archivesMade PROPERTIES FIXTURES_SETUP archives RESOURCE_LOCK installTree LABELS package)
-check_package(releaseArchiveHoldsTheBridge archives ${releasePackage} ${releaseArchive} ${releaseFiles})
-# Both unpack into one folder: the demo's launcher finds the bridge there.
-check_package(demoArchiveHoldsTheDemo archives ${demoPackage} ${releaseArchive} ${demoFiles})
-# check_no_test_control(<test name> <fixture> <package>): the demo ships the
-# demo product's front alone, none of the tests' double.
-function(check_no_test_control name fixture package)
-  add_test(NAME ${name}
-    COMMAND ${CMAKE_COMMAND} -DPACKAGE=${package} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name}
-            -DOBJDUMP=${CMAKE_OBJDUMP} -P ${CMAKE_CURRENT_SOURCE_DIR}/checkNoTestControl.cmake)
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${fixture} LABELS package)
-endfunction()
-check_no_test_control(demoArchiveHoldsNoTestControl archives ${demoPackage})
-
-# The layout tables of docs/install.md name what these checks expect.
-if(WIN32)
-  set(layoutSection Windows)
-else()
-  set(layoutSection Linux)
-endif()
-add_test(NAME installLayoutTablesMatchThePackages
-  COMMAND ${CMAKE_COMMAND} -DDOC=${CMAKE_SOURCE_DIR}/docs/install.md -DSECTION=${layoutSection}
-          "-DFILES=${releaseFiles};${demoFiles}" -P ${CMAKE_CURRENT_SOURCE_DIR}/checkLayoutTables.cmake)
-set_tests_properties(installLayoutTablesMatchThePackages PROPERTIES LABELS package)
-
 include(sbom/sbomTests.cmake)
 if(WIN32)
-  check_package(debugArchiveHoldsTheDebugFiles archives ${debugPackage} ${releaseArchive} ${debugFiles})
-  include(checksumTests.cmake)
   return()
 endif()
 
@@ -150,32 +111,9 @@ if(NewerJdk_FOUND)
     RESOURCE_LOCK installTree LABELS package)
 endif()
 
-# The changelog's newest entry is this release's.
-add_test(NAME changelogNamesThisVersion
-  COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${CMAKE_SOURCE_DIR}/packaging/linux/changelog -DPACKAGE=pelnarzorvaauth
-          -DVERSION=${debianVersion} -P ${CMAKE_CURRENT_SOURCE_DIR}/checkChangelog.cmake)
-set_tests_properties(changelogNamesThisVersion PROPERTIES LABELS package)
-
-# The manual pages of the installed commands render without a warning.
-find_program(PELNAR_GROFF groff)
-if(PELNAR_GROFF)
-  get_property(manualPages GLOBAL PROPERTY PELNAR_MANUAL_PAGES)
-  add_test(NAME manualPagesRender
-    COMMAND ${CMAKE_COMMAND} -DGROFF=${PELNAR_GROFF} "-DPAGES=${manualPages}"
-            -P ${CMAKE_CURRENT_SOURCE_DIR}/checkManualPages.cmake)
-  set_tests_properties(manualPagesRender PROPERTIES LABELS package)
-  list(FILTER manualPages INCLUDE REGEX "/pelnarZorvaAuthDiagnose\\.1$")
-  add_test(NAME manualPageOfTheDiagnosisMatchesItsHelp
-    COMMAND ${CMAKE_COMMAND} -DGROFF=${PELNAR_GROFF} -DPAGE=${manualPages} -DJAVA=${Java_JAVA_EXECUTABLE}
-            -DJAR=${bridgeJar} -DCLASS=${PELNAR_DIAGNOSE_CLASS} -DREADME=${PROJECT_SOURCE_DIR}/README.md
-            -P ${CMAKE_CURRENT_SOURCE_DIR}/checkDiagnoseManualPage.cmake)
-  set_tests_properties(manualPageOfTheDiagnosisMatchesItsHelp PROPERTIES LABELS package)
-else()
-  pelnar_missing_test_tool(groff groff-base)
-endif()
-
-# The Debian packages: their files under /usr, lintian, and (where the
-# machine may be changed, CI) installed, used and removed with apt-get.
+# The Debian packages (their files, Depends and lintian's verdict are
+# tests/shipped's), and where the machine may be changed (CI) installed,
+# used and removed with apt-get.
 set(debianPackages
   ${packages}/${debianBridge}_${debianVersion}_amd64.deb
   ${packages}/${debianJava}_${debianVersion}_all.deb
@@ -189,34 +127,8 @@ add_test(NAME debianPackagesMade
           "-DPACKAGES=${debianPackages};${debianDebugPackages}" -P ${CMAKE_CURRENT_SOURCE_DIR}/makePackages.cmake)
 set_tests_properties(debianPackagesMade PROPERTIES FIXTURES_SETUP debianPackages RESOURCE_LOCK installTree
   LABELS package)
-list(GET debianPackages 0 jniPackage)
 list(GET debianPackages 1 javaPackage)
-list(GET debianPackages 2 diagnoseDebianPackage)
-list(GET debianPackages 3 demoDebianPackage)
-# The packages of this source need each other's own version: a jar never sits on a bridge of another.
-set(javaRuntime "default-jre-headless (>= 2:1.17) | java17-runtime-headless")
-check_package(debianJniPackageHoldsTheBridge debianPackages ${jniPackage} "" ${jniFiles})
-check_package(debianJavaPackageHoldsTheJar debianPackages ${javaPackage} "" ${javaFiles}
-  DEPENDS "${debianBridge} (= ${debianVersion})")
-check_package(debianDiagnosePackageHoldsTheDiagnosis debianPackages ${diagnoseDebianPackage} "" ${diagnoseFiles}
-  DEPENDS "${debianJava} (= ${debianVersion})" "${javaRuntime}")
-check_package(debianDemoPackageHoldsTheDemo debianPackages ${demoDebianPackage} "" ${demoFiles}
-  DEPENDS "${debianBridge} (= ${debianVersion})" "${debianJava} (= ${debianVersion})" "${javaRuntime}")
-check_no_test_control(debianDemoPackageHoldsNoTestControl debianPackages ${demoDebianPackage})
-
 include(maven/mavenTests.cmake)
-
-find_program(PELNAR_LINTIAN lintian)
-if(PELNAR_LINTIAN)
-  # No warning left: the jar's file has the name Debian's Java policy gives it.
-  set(lintianWarnings "")
-  add_test(NAME debianPackagesPassLintian
-    COMMAND ${CMAKE_COMMAND} -DLINTIAN=${PELNAR_LINTIAN} "-DPACKAGES=${debianPackages};${debianDebugPackages}"
-            "-DEXPECTED=${lintianWarnings}" -DEXPECT_FILES=${PELNAR_TEST_SUPPORT_DIR}/expectFiles.cmake -P ${CMAKE_CURRENT_SOURCE_DIR}/checkLintian.cmake)
-  set_tests_properties(debianPackagesPassLintian PROPERTIES FIXTURES_REQUIRED debianPackages LABELS package)
-else()
-  pelnar_missing_test_tool(lintian lintian)
-endif()
 
 option(PELNAR_TEST_SYSTEM_INSTALL "Test the Debian packages by installing them on this machine (CI)" OFF)
 if(PELNAR_TEST_SYSTEM_INSTALL)
@@ -231,4 +143,3 @@ if(PELNAR_TEST_SYSTEM_INSTALL)
     RESOURCE_LOCK systemPackages LABELS "package;system-install")
 endif()
 
-include(checksumTests.cmake)

@@ -15,6 +15,7 @@ import pytest
 from build import PATHS
 
 SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "EXIT STATUS"]
+PAGES = PATHS.get("manualPages", [])
 
 
 def render(page, *options):
@@ -23,7 +24,7 @@ def render(page, *options):
 
 
 @pytest.mark.linux
-@pytest.mark.parametrize("page", PATHS.get("manualPages", []), ids=lambda page: pathlib.Path(page).stem)
+@pytest.mark.parametrize("page", PAGES, ids=[pathlib.Path(page).stem for page in PAGES])
 def test_manual_page_renders(page):
     result = render(page, "-ww")
     assert (result.returncode, result.stderr) == (0, "")

@@ -1,13 +1,6 @@
-# The checks of the Maven artifact set, and of the Debian package's POM as Debian's Java policy means it to be
-# used (version "debian"): Debian's Maven, offline, builds the README's quick start against each and runs it on
+# The Maven artifact set (its contents: tests/shipped) and the Debian package's POM as Debian's Java policy
+# means it to be used (version "debian"): Debian's Maven, offline, builds the README's quick start against each and runs it on
 # the install tree's bridge and stand-ins. Included by packageTests.cmake, which sets the packages' names.
-add_test(NAME mavenRepositoryComplete
-  COMMAND ${CMAKE_COMMAND} -DZIP=${PELNAR_MAVEN_REPOSITORY_ZIP} -DJAR=${bridgeJar} -DMODULE=${PELNAR_JAVA_MODULE}
-          -DVERSION=${PROJECT_VERSION} -DJAR_TOOL=${Java_JAR_EXECUTABLE}
-          -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/mavenRepositoryComplete
-          -P ${CMAKE_CURRENT_LIST_DIR}/checkMavenRepository.cmake)
-set_tests_properties(mavenRepositoryComplete PROPERTIES LABELS package)
-
 find_program(PELNAR_MVN mvn)
 set(debianMavenPlugins /usr/share/maven-repo/org/apache/maven/plugins)
 if(NOT PELNAR_MVN)

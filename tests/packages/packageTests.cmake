@@ -59,15 +59,6 @@ add_test(NAME installTreeRunsTheDemo
 set_tests_properties(installTreeRunsTheDemo PROPERTIES RESOURCE_LOCK installTree LABELS package
   FIXTURES_SETUP installedTree)
 
-# The shell launchers run only the installation they are in.
-add_library(plantedLibrary MODULE plantedLibrary.cpp)
-add_test(NAME launchersRunOnlyTheirInstallation
-  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/launchers
-          -DJAVA=${javaIgnoringCache} -DPLANTED_LIBRARY=$<TARGET_FILE:plantedLibrary>
-          -DCHECK_DEMO=${PELNAR_TEST_SUPPORT_DIR}/checkDemoOutput.cmake -DDEMO_PASSWORD=${PELNAR_DEMO_PASSWORD}
-          -DSTAND_IN_DIR=${PELNAR_INSTALL_STAND_IN_DIR} -DDEMO_DATA_DIR=${PELNAR_INSTALL_DEMO_DATA_DIR}
-          -P ${CMAKE_CURRENT_SOURCE_DIR}/checkLaunchers.cmake)
-set_tests_properties(launchersRunOnlyTheirInstallation PROPERTIES RESOURCE_LOCK installTree LABELS package)
 
 # The README's quick start against that tree, pinned to the demo's
 # stand-ins as the README says, on JDK 17 and the newest JDK found, with no

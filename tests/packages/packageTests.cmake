@@ -39,27 +39,11 @@ if(PELNAR_GDB)
 endif()
 
 get_target_property(bridgeJar pelnarZorvaAuthJar JAR_FILE)
-find_package(NewerJdk)  # the launchers again on it, in deny mode
 set(loadBridge ${PELNAR_TEST_SUPPORT_DIR}/LoadBridge.java)
 # What the installed files find, whatever the host's loader cache holds.
 pelnar_java_ignoring_loader_cache(javaIgnoringCache ${Java_JAVA_EXECUTABLE})
-set(newerJavaIgnoringCache "")
-if(NewerJdk_FOUND)
-  pelnar_java_ignoring_loader_cache(newerJavaIgnoringCache ${NewerJdk_JAVA})
-endif()
-add_test(NAME installTreeRunsTheDemo
-  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installCheck
-          "-DFILES=${releaseFiles};${demoFiles}" -DJNI_DIR=${PELNAR_INSTALL_JNI_DIR}
-          -DEXPECT_FILES=${PELNAR_TEST_SUPPORT_DIR}/expectFiles.cmake
-          -DDEMO_PASSWORD=${PELNAR_DEMO_PASSWORD} -DJAVA=${javaIgnoringCache} -DLOAD_BRIDGE=${loadBridge}
-          -DCHECK_DEMO=${PELNAR_TEST_SUPPORT_DIR}/checkDemoOutput.cmake
-          -DSTAND_IN_DIR=${PELNAR_INSTALL_STAND_IN_DIR} -DDEMO_DATA_DIR=${PELNAR_INSTALL_DEMO_DATA_DIR}
-          -DNEWER_JAVA=${newerJavaIgnoringCache}
-          -P ${CMAKE_CURRENT_SOURCE_DIR}/checkInstallTree.cmake)
-set_tests_properties(installTreeRunsTheDemo PROPERTIES RESOURCE_LOCK installTree LABELS package
-  FIXTURES_SETUP installedTree)
 
-
+# The installed tree (installTreeRunsTheDemo, the installedTree fixture) is tests/shipped's.
 # The README's quick start against that tree, pinned to the demo's
 # stand-ins as the README says, on JDK 17 and the newest JDK found, with no
 # warning from either.

@@ -38,13 +38,7 @@ if(PELNAR_GDB)
   set_tests_properties(debugArchiveGivesSourceLine PROPERTIES FIXTURES_REQUIRED archives LABELS "release;package")
 endif()
 
-get_target_property(bridgeJar pelnarZorvaAuthJar JAR_FILE)
 # The installed tree (installTreeRunsTheDemo, the installedTree fixture) is tests/shipped's.
-# The JDK of the build, for the Maven quick starts (the README's quick start itself: tests/shipped).
-file(REAL_PATH ${Java_JAVA_EXECUTABLE} buildJava)
-cmake_path(GET buildJava PARENT_PATH buildJdkHome)
-cmake_path(GET buildJdkHome PARENT_PATH buildJdkHome)
-
 # The Debian packages (their files, Depends and lintian's verdict are
 # tests/shipped's), and where the machine may be changed (CI) installed,
 # used and removed with apt-get.
@@ -61,8 +55,7 @@ add_test(NAME debianPackagesMade
           "-DPACKAGES=${debianPackages};${debianDebugPackages}" -P ${CMAKE_CURRENT_SOURCE_DIR}/makePackages.cmake)
 set_tests_properties(debianPackagesMade PROPERTIES FIXTURES_SETUP debianPackages RESOURCE_LOCK installTree
   LABELS package)
-list(GET debianPackages 1 javaPackage)
-include(maven/mavenTests.cmake)
+# The Maven set and the README's quick start built by Maven against it: tests/shipped.
 
 # Installed, used and removed on this machine (debianPackagesInstallAndRemove, tests/shipped) only with this.
 option(PELNAR_TEST_SYSTEM_INSTALL "Test the Debian packages by installing them on this machine (CI)" OFF)

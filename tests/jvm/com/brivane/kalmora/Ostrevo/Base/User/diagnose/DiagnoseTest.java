@@ -39,6 +39,10 @@ class DiagnoseTest {
     private static final Path DEMO_FILE = property("pelnar.demoFile");
     private static final Path TESTS_JAR = property("pelnar.diagnoseTestsJar");
     private static final Path PLANTED_LIBRARY = property("pelnar.plantedLibrary");
+    /** The stand-in session library that needs the ACL library (RUNPATH $ORIGIN). */
+    private static final Path SESSION_NEEDING_ACL = property("pelnar.sessionNeedingAcl");
+    /** The stand-in session library with an RPATH chain: its chain/ folder beside it holds what it and its need need. */
+    private static final Path SESSION_WITH_RPATH_CHAIN = property("pelnar.sessionWithRpathChain");
     private static final String ENABLED = "--enable-native-access=" + MODULE;
     private static final String[] STAND_INS = {"libkemloSess90x64.so", "libkemloAcl90x64.so", "libkemloStandInScript.so"};
 
@@ -645,6 +649,13 @@ class DiagnoseTest {
             return file;
         }
 
+        /** A library copied from that folder into this one. */
+        Path plant(Path from, Path folder, String name) throws IOException {
+            Path file = Files.copy(from.resolve(name), folder.resolve(name));
+            Files.setPosixFilePermissions(file, java.nio.file.attribute.PosixFilePermissions.fromString("rwxr-xr-x"));
+            return file;
+        }
+
         /** The planted session library (its load writes the marker) under that name in the folder. */
         Path plantMarked(Path folder, String name) throws IOException {
             planted[0] = true;
@@ -730,6 +741,28 @@ class DiagnoseTest {
             }, Diagnose.STAND_INS, "\nProduct libraries: pinned to {product} (" + Diagnose.PRODUCT_DIR_PROPERTY + ")",
                 "\n  " + sess + ": {product}/" + sess + " (pinned)\n", "\nLoading:           System.load(\"{product}/" + sess
                         + "\") (pinned)\n"),
+            // The pin loads the ACL library by path first, so the session library's need of it is met, not searched.
+            // (With an empty entry instead, the class refuses to load at all.)
+            new Layout("the pinned session library needing the ACL library, a plant first on the path", f -> {
+                Files.copy(SESSION_NEEDING_ACL, f.product.resolve(sess), java.nio.file.StandardCopyOption.REPLACE_EXISTING);
+                f.plantMarked(f.work, acl);
+                return List.of(f.work + ":/x", "-D" + Diagnose.PRODUCT_DIR_PROPERTY + "=" + f.product);
+            }, Diagnose.FINDINGS, "\n  " + acl + ": {product}/" + acl + " (pinned)\n",
+                "\n    " + acl + ": {product}/" + acl + " (pinned)\n"),
+            new Layout("the session library needing the ACL library, a plant in the working folder", f -> {
+                Files.copy(SESSION_NEEDING_ACL, f.product.resolve(sess), java.nio.file.StandardCopyOption.REPLACE_EXISTING);
+                f.plantMarked(f.work, acl);
+                return List.of(":" + f.product);
+            }, Diagnose.FINDINGS, "\n  " + acl + ": {work}/" + acl + " (LD_LIBRARY_PATH)\n",
+                "\nLoaded:            no, not loaded: what would load is flagged"),
+            // The end of the chain is found through the RPATH of the library that needed the middle one.
+            new Layout("a need found through its needer's RPATH", f -> {
+                Files.copy(SESSION_WITH_RPATH_CHAIN, f.product.resolve(sess), java.nio.file.StandardCopyOption.REPLACE_EXISTING);
+                Path chain = f.folder("product/chain");
+                for (String name : CHAIN) f.plant(SESSION_WITH_RPATH_CHAIN.resolveSibling("chain"), chain, name);
+                return List.of(f.product.toString());
+            }, Diagnose.STAND_INS, " librpathChainMiddle.so: {product}/chain/librpathChainMiddle.so (RPATH of " + sess + ")\n",
+                " librpathChainEnd.so: {product}/chain/librpathChainEnd.so (RPATH of " + sess + ")\n"),
             new Layout("a pinned folder that lacks a library", f -> {
                 Files.delete(f.product.resolve(acl));
                 return List.of(f.product.toString(), "-D" + Diagnose.PRODUCT_DIR_PROPERTY + "=" + f.product);
@@ -823,6 +856,9 @@ class DiagnoseTest {
             }, Diagnose.STAND_INS, "\n  " + sess + ": {root}/right\\u202eleft/" + sess + " (LD_LIBRARY_PATH)\n"));
     }
 
+    /** The libraries of the RPATH chain fixture, the middle one first. */
+    private static final List<String> CHAIN = List.of("librpathChainMiddle.so", "librpathChainEnd.so");
+
     /** What $PLATFORM means to this loader on this machine (AT_PLATFORM: x86_64 on x86-64). */
     private static final String PLATFORM = System.getProperty("os.arch").equals("amd64") ? "x86_64"
             : System.getProperty("os.arch");
@@ -869,13 +905,16 @@ class DiagnoseTest {
                 "nothing planted: what the application loads is what the other rows hold");
 
         Run application = application(javaPath, options, BRIDGE_DIR.toString(), made.get(0), folders.work);
-        for (String name : new String[] {"libkemloSess90x64.so", "libkemloAcl90x64.so", "libkemloStandInScript.so"}) {
+        List<String> libraries = new ArrayList<>(List.of(STAND_INS));
+        libraries.addAll(CHAIN);
+        for (String name : libraries) {
             java.util.regex.Matcher named = java.util.regex.Pattern.compile("\n +" + name + ": (/[^ \n]*)").matcher(run.out);
             java.util.regex.Matcher loaded = java.util.regex.Pattern.compile("calling init: ((?:[^\n]*/)?" + name + ")\n")
                     .matcher(application.err);
             boolean shown = named.find();
             boolean ran = loaded.find();
-            if (!shown && !ran && name.equals("libkemloStandInScript.so")) continue;  // a product that needs none
+            boolean clientLibrary = name.equals("libkemloSess90x64.so") || name.equals("libkemloAcl90x64.so");
+            if (!shown && !ran && !clientLibrary) continue;  // a product that needs none of these
             if (layout.exit == Diagnose.DOES_NOT_LOAD) {
                 assertFalse(ran, "the application loaded it though the diagnosis says it does not:\n"
                         + application.err);

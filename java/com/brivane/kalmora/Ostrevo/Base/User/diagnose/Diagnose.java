@@ -373,9 +373,17 @@ public final class Diagnose {
         if (folder.place().equals("working folder")) {
             return "pin the product's libraries with" + pin + " (Windows searches the working folder before PATH)";
         }
-        return (folder.written().isEmpty() ? "remove the empty entry (an extra separator, as in ${"
-                + folder.place() + "}:/opt/product/lib with the variable unset)" : "name the folder by its absolute path")
-                + " in " + folder.place() + ", or pin the product's libraries with" + pin;
+        String entryFix;
+        if (folder.written().isEmpty()) {
+            entryFix = "remove the empty entry (an extra separator, as in ${" + folder.place()
+                    + "}:/opt/product/lib with the variable unset)";
+        } else if (folder.fromWorkingFolder()) {
+            entryFix = "name the folder by its absolute path";
+        } else {
+            // Already absolute: it names the working folder itself, and no other spelling helps.
+            entryFix = "take the working folder out";
+        }
+        return entryFix + " in " + folder.place() + ", or pin the product's libraries with" + pin;
     }
 
     /** Pinned: the product's libraries load from that folder by full path before the bridge, and bind its needs. */

@@ -748,7 +748,9 @@ class DiagnoseTest {
                 f.plantMarked(f.work, acl);
                 return List.of(f.work + ":/x", "-D" + Diagnose.PRODUCT_DIR_PROPERTY + "=" + f.product);
             }, Diagnose.FINDINGS, "\n  " + acl + ": {product}/" + acl + " (pinned)\n",
-                "\n    " + acl + ": {product}/" + acl + " (pinned)\n"),
+                "\n    " + acl + ": {product}/" + acl + " (pinned)\n",
+                "\n  - LD_LIBRARY_PATH entry {work} is searched for every library this JVM and the product load",
+                ". Fix: take the working folder out in LD_LIBRARY_PATH, or pin"),
             new Layout("the session library needing the ACL library, a plant in the working folder", f -> {
                 Files.copy(SESSION_NEEDING_ACL, f.product.resolve(sess), java.nio.file.StandardCopyOption.REPLACE_EXISTING);
                 f.plantMarked(f.work, acl);

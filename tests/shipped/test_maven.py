@@ -20,7 +20,7 @@ import zipfile
 import pytest
 
 from build import PATHS
-from test_quick_start import RAN, java_home, readme, readme_code, readme_commands
+from test_quick_start import java_home, readme, readme_code, readme_commands, run_quick_start
 
 GROUP, ARTIFACT = "com.brivane.kalmora", "pelnarZorvaAuth"
 ALGORITHMS = ["md5", "sha1", "sha256", "sha512"]
@@ -221,14 +221,7 @@ def test_maven_builds_quick_start(tmp_path, source, version, checksums, local):
     assert QUICK_START_ARGUMENTS in java_line, f"README: the java line does not end in '{QUICK_START_ARGUMENTS}'"
     java_line = java_line.replace(QUICK_START_ARGUMENTS, f" -Djava.library.path=/usr/{PATHS['jniDir']} -cp "
                                   f'{project}/target/classes App "$INIT_STRING" "$USER_NAME"')
-    script = f"{values}{java_line}\n".replace("/usr/", f"{PATHS['installedTree']}/")
-    (work / "quickStart.sh").write_text(script)
-    environment = {name: value for name, value in os.environ.items()
-                   if name not in ("LD_LIBRARY_PATH", "INIT_STRING", "USER_NAME", "PRODUCT_DIR")}
-    environment["PATH"] = f"{jdk}/bin:{environment.get('PATH', '')}"
-    ran = subprocess.run(["sh", "-e", "quickStart.sh"], cwd=work, env=environment, input=f"{PATHS['demoPassword']}\n",
-                         capture_output=True, text=True, timeout=120)
-    assert ran.returncode == 0 and RAN in ran.stdout and "WARNING" not in ran.stderr, script + ran.stdout + ran.stderr
+    run_quick_start(f"{values}{java_line}\n", PATHS["installedTree"], jdk, work, PATHS["demoPassword"])
 
 
 # The control: Maven's warnings sorted as the check sorts them.

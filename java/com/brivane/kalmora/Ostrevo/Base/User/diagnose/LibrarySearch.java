@@ -222,18 +222,7 @@ abstract class LibrarySearch {
                 String loader = thisLoader();
                 if (loader != null) {
                     try {
-                        ProcessBuilder builder = new ProcessBuilder(loader, "--inhibit-cache", "--library-path",
-                                PROBE_FOLDER, "--preload", PROBE_LIBRARY, "--list", loader);
-                        for (String variable : List.of("LD_LIBRARY_PATH", "LD_PRELOAD", "LD_AUDIT", "LD_DEBUG_OUTPUT")) {
-                            builder.environment().remove(variable);
-                        }
-                        builder.environment().put("LD_DEBUG", "libs");
-                        builder.redirectOutput(ProcessBuilder.Redirect.DISCARD);
-                        Process process = builder.start();
-                        process.getOutputStream().close();
-                        String told = new String(process.getErrorStream().readNBytes(1 << 20), StandardCharsets.UTF_8);
-                        process.waitFor();
-                        LoaderPaths paths = parse(told);
+                        LoaderPaths paths = parse(askLoader(loader, PROBE_FOLDER));
                         if (paths != null) return paths;
                     } catch (IOException | InterruptedException | RuntimeException e) {
                         // the loader cannot be asked: the folders alone, said so in the order
@@ -248,6 +237,25 @@ abstract class LibrarySearch {
                 system.add(Paths.get("/lib"));
                 system.add(Paths.get("/usr/lib"));
                 return new LoaderPaths(List.of(""), system, system, false);
+            }
+
+            /**
+             * What the loader prints with LD_DEBUG=libs while it looks for the probe library in these folders and
+             * lists itself: nothing is run, nothing of this process's own settings is passed on.
+             */
+            static String askLoader(String loader, String libraryPath) throws IOException, InterruptedException {
+                ProcessBuilder builder = new ProcessBuilder(loader, "--inhibit-cache", "--library-path", libraryPath,
+                        "--preload", PROBE_LIBRARY, "--list", loader);
+                for (String variable : List.of("LD_LIBRARY_PATH", "LD_PRELOAD", "LD_AUDIT", "LD_DEBUG_OUTPUT")) {
+                    builder.environment().remove(variable);
+                }
+                builder.environment().put("LD_DEBUG", "libs");
+                builder.redirectOutput(ProcessBuilder.Redirect.DISCARD);
+                Process process = builder.start();
+                process.getOutputStream().close();
+                String told = new String(process.getErrorStream().readNBytes(1 << 20), StandardCharsets.UTF_8);
+                process.waitFor();
+                return told;
             }
 
             /** The two "search path=" lines of the probe library's search (null: not found in the text). */
@@ -347,19 +355,8 @@ abstract class LibrarySearch {
             String loader = LoaderPaths.thisLoader();
             if (loader == null) return new String[] {lib, platform};
             try {
-                String probe = "/pelnarZorvaAuth-probe";
-                ProcessBuilder builder = new ProcessBuilder(loader, "--inhibit-cache", "--library-path",
-                        probe + "/L/$LIB:" + probe + "/P/$PLATFORM", "--preload", "libpelnarZorvaAuthProbe.so",
-                        "--list", loader);
-                for (String variable : List.of("LD_LIBRARY_PATH", "LD_PRELOAD", "LD_AUDIT", "LD_DEBUG_OUTPUT")) {
-                    builder.environment().remove(variable);
-                }
-                builder.environment().put("LD_DEBUG", "libs");
-                builder.redirectOutput(ProcessBuilder.Redirect.DISCARD);
-                Process process = builder.start();
-                process.getOutputStream().close();
-                String told = new String(process.getErrorStream().readNBytes(1 << 20), StandardCharsets.UTF_8);
-                process.waitFor();
+                String probe = LoaderPaths.PROBE_FOLDER;
+                String told = LoaderPaths.askLoader(loader, probe + "/L/$LIB:" + probe + "/P/$PLATFORM");
                 int at = told.indexOf("search path=");
                 if (at < 0) return new String[] {lib, platform};
                 String list = told.substring(at + "search path=".length()).split("\\s", 2)[0];
